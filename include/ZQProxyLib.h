@@ -1,0 +1,151 @@
+/*
+ * ZQProxyLib: client library for the order proxy.
+ *
+ * The host initialises the library once (InitialGlobal), creates one client per
+ * user (CreateClientInstance), connects it, logs in, sends requests and receives
+ * results, replies and records through the callbacks of its EventHandlerTable.
+ *
+ * Texts are plain 8-bit, NUL-terminated. Some fixed texts are Traditional Chinese
+ * in code page 950. Every text handed to a callback is valid only during that
+ * call; copy it if you need it later.
+ *
+ * Threads: every export may be called from any host thread. Callbacks run on
+ * the client's own threads unless a callback says otherwise below; a callback
+ * must not call back into the library in a way that takes a lock it was called
+ * under (named per callback).
+ */
+#ifndef ZQPROXYLIB_H
+#define ZQPROXYLIB_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define ZQ_API __declspec(dllexport)
+#define ZQ_CALL __stdcall
+#else
+#define ZQ_API __attribute__((visibility("default")))
+#define ZQ_CALL
+#endif
+
+#ifdef __cplusplus
+class CZQClient;
+extern "C" {
+#else
+/* Opaque client handle; the host only stores and passes it. */
+typedef struct CZQClient CZQClient;
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Callbacks. The first argument of every slot is the client's login ID (the
+ * user ID given to CreateClientInstance, upper-cased). Any slot may be null.
+ * ------------------------------------------------------------------------- */
+
+/* Slots 0 and 13: result number (pointer to a copy, valid during the call) and
+ * the client's current token. Dispatcher thread, no lock held. */
+typedef void(ZQ_CALL *ZQTokenResultHandler)(const char *pszLoginID, int32_t *pnResult,
+                                             const char *pszToken);
+/* Slot 1: result number. Dispatcher thread, no lock held. */
+typedef void(ZQ_CALL *ZQResultHandler)(const char *pszLoginID, int32_t *pnResult);
+/* Slot 2: the link is gone. Reader thread, under the library's registry lock:
+ * do not call CreateClientInstance or ProxyConnect from inside it. */
+typedef void(ZQ_CALL *ZQDisconnectHandler)(const char *pszLoginID);
+/* Slots 3, 5, 6, 7, 12: code, message, texts A, B, C. Dispatcher thread. */
+typedef void(ZQ_CALL *ZQReplyHandler)(const char *pszLoginID, const char *pszCode,
+                                      const char *pszMessage, const char *pszTextA,
+                                      const char *pszTextB, const char *pszTextC);
+/* Slot 4: as ZQReplyHandler plus texts D (one character) and E. Dispatcher thread. */
+typedef void(ZQ_CALL *ZQStockReplyHandler)(const char *pszLoginID, const char *pszCode,
+                                           const char *pszMessage, const char *pszTextA,
+                                           const char *pszTextB, const char *pszTextC,
+                                           const char *pszTextD, const char *pszTextE);
+/* Slot 8: the proxy announced a disconnect; reason is one character (or empty).
+ * Dispatcher thread, no lock held. */
+typedef void(ZQ_CALL *ZQGoingDisconnectHandler)(const char *pszLoginID, const char *pszReason);
+/* Slot 9: type "0" and the six bytes of a heartbeat frame being sent (on the
+ * sending thread, under the client's send lock: do not send from inside it), or
+ * type "1" and "HTBR" for an answer received (dispatcher thread). */
+typedef void(ZQ_CALL *ZQHeartbeatHandler)(const char *pszLoginID, const char *pszType,
+                                          const char *pszFrame);
+/* Slot 10: a record: type "0" receive, "1" send, "2" event, "3" short transfer;
+ * the line begins "LibVer=1.0.7, ". May run on several threads at once; may run
+ * under the send lock, the record-switch lock or the registry lock. */
+typedef void(ZQ_CALL *ZQRecordHandler)(const char *pszLoginID, const char *pszType,
+                                       const char *pszLine);
+/* Slot 11: the record switch as "0" or "1" and its mode text (code page 950).
+ * Host thread of SetRecordSwitch, under the client's record-switch lock. */
+typedef void(ZQ_CALL *ZQRecordSwitchHandler)(const char *pszLoginID, const char *pszSwitch,
+                                             const char *pszModeText);
+
+/* The host's callback table, copied whole by CreateClientInstance: the host's
+ * table may be freed as soon as that call returns. */
+typedef struct EventHandlerTable {
+    ZQTokenResultHandler login_result_event_handler;           /* 0: result 0x21 */
+    ZQResultHandler session_result_event_handler;              /* 1: result 0x23 */
+    ZQDisconnectHandler ssl_disconnect_event_handler;          /* 2 */
+    ZQReplyHandler futures_reply_event_handler;                /* 3: replies 0x06, 0x08 */
+    ZQStockReplyHandler stock_reply_event_handler;             /* 4: replies 0x02, 0x04 */
+    ZQReplyHandler oversea_futures_reply_event_handler;        /* 5: reply 0x10 */
+    ZQReplyHandler oversea_stock_reply_event_handler;          /* 6: reply 0x12 */
+    ZQReplyHandler oversea_bond_reply_event_handler;           /* 7: reply 0x14 */
+    ZQGoingDisconnectHandler going_disconnect_event_handler;   /* 8 */
+    ZQHeartbeatHandler heartbeat_event_handler;                /* 9 */
+    ZQRecordHandler record_event_handler;                      /* 10 */
+    ZQRecordSwitchHandler record_switch_result_event_handler;  /* 11 */
+    ZQReplyHandler split_reply_event_handler;                  /* 12: reply 0x51 */
+    ZQTokenResultHandler token_result_event_handler;           /* 13: result 0x25 */
+} EventHandlerTable;
+
+/* ---------------------------------------------------------------------------
+ * Session exports
+ * ------------------------------------------------------------------------- */
+
+/* Prepares the library. Call once, before anything else; later calls change
+ * nothing. */
+ZQ_API void ZQ_CALL InitialGlobal(void);
+
+/* Creates a client for a user and stores it in *ppClient.
+ *   0  created and stored; its status is 0
+ *   1  InitialGlobal has not been called; nothing changed
+ *   2  the upper-cased user ID is connected on another client; nothing changed
+ *   3  pTable, ppClient or pszUserID is null; nothing changed
+ *  -1  out of memory or a system failure; nothing changed
+ * A client already in *ppClient is freed when its status is 3 (after its threads
+ * have ended, which may take up to one receive time-out); a client in any other
+ * status is left alone and *ppClient is overwritten. Do not call this from a
+ * callback of the client held in *ppClient. */
+ZQ_API int ZQ_CALL CreateClientInstance(EventHandlerTable *pTable, CZQClient **ppClient,
+                                        const char *pszUserID);
+
+/* Status of a client: 0 created, 1 connected, 2 logged in, 3 offline or closing;
+ * 4 for a null handle. */
+ZQ_API int ZQ_CALL IsConnect(CZQClient *pClient);
+
+/* Closes a connected or logged-in client.
+ *   1  the client was in status 1 or 2 and is now closing (status 3); the
+ *      disconnect callback follows within one receive time-out
+ *   0  null handle, or the client was not connected; nothing changed
+ * The close is reported with record type "2" even when the record switch is off;
+ * after it no further record of this client reaches the host. */
+ZQ_API int ZQ_CALL CloseByInstance(CZQClient *pClient);
+/* As CloseByInstance; nType only appears in the close record. */
+ZQ_API int ZQ_CALL CloseByInstanceNew(CZQClient *pClient, int32_t nType);
+
+/* Sets the record switch from the first character of pszType: "0" exactly turns
+ * ordinary records off, any other text beginning with '0' or '1' turns them on.
+ *   0  set; slot 11 reports the new mode
+ *   1  InitialGlobal has not been called
+ *   2  null handle
+ *   3  pszType is null, empty or begins with neither '0' nor '1'
+ *  -1  an exception while setting (reported as a record)
+ * Events (disconnects, going-disconnect notices) are reported whatever the
+ * switch. */
+ZQ_API int ZQ_CALL SetRecordSwitch(CZQClient *pClient, const char *pszType);
+
+/* Always 1. */
+ZQ_API int ZQ_CALL GetCustomerLevel(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZQPROXYLIB_H */

@@ -1,0 +1,110 @@
+// The operations the library needs from the operating system, in the terms the
+// rest of the code uses (Windows Sockets numbering, adapter list, wall clock).
+// This is the only folder that includes operating-system headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- sockets ---------------------------------------------------------------
+
+using Socket = int;
+inline constexpr Socket kInvalidSocket = -1;
+
+// Windows Sockets error numbers used by name elsewhere.
+inline constexpr int kWsaEWouldBlock = 10035;
+inline constexpr int kWsaEIsConn = 10056;
+inline constexpr int kWsaETimedOut = 10060;
+inline constexpr int kWsaEConnRefused = 10061;
+inline constexpr int kWsaEConnReset = 10054;
+
+// Counted start and clean-up of the socket interface; they balance like their
+// Windows namesakes. Start returns 0 on success.
+int WSAStartup(uint16_t wVersion);
+int WSACleanup();
+int SocketStartupCount();  // how many starts are not yet cleaned up
+
+// The error of the calling thread's last socket call, in Windows Sockets
+// numbering.
+int WSAGetLastError();
+// The calling thread's last system error (what GetLastError reports).
+unsigned long GetLastError();
+// Maps an errno value onto the Windows Sockets numbering.
+int WsaErrorFromErrno(int nErrno);
+// strerror as the target platform's C library answers it: socket error numbers
+// are unknown to it.
+std::string ErrorText(int nError);
+
+// An IPv4 stream socket, or kInvalidSocket (the error is kept for
+// WSAGetLastError).
+Socket OpenStreamSocket();
+int SetNoDelay(Socket s);
+int SetRecvTimeout(Socket s, int nMilliseconds);
+int SetNonBlocking(Socket s, bool bOn);
+// One blocking connect; 0 or -1 with the error kept for WSAGetLastError.
+int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort);
+int CloseSocket(Socket s);
+
+// inet_addr: 255.255.255.255 (INADDR_NONE) for a text that does not convert.
+uint32_t InetAddr(const char* psz);
+std::string InetNtoa(uint32_t uAddrNetOrder);
+
+// Waits until the socket is readable (bWrite false) or writable; the result is
+// 1 ready, 0 timed out, -1 error. A negative time-out waits without bound.
+int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
+
+// ---- name lookup -----------------------------------------------------------
+
+// IPv4 addresses of a name in the resolver's order (network byte order); false
+// when the name has none. Thread-safe. A dotted numeric text resolves to itself.
+using NameLookup = bool (*)(const std::string& strName, std::vector<uint32_t>& vAddrs);
+bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs);
+// Replaces the lookup (tests); null restores the system's.
+void SetNameLookup(NameLookup pfnLookup);
+
+// ---- adapters --------------------------------------------------------------
+
+inline constexpr int kOperStatusUp = 1;
+inline constexpr int kOperStatusDown = 2;
+
+struct Adapter {
+    int nOperStatus = kOperStatusDown;
+    // One entry per gateway address listed; false for an entry that carries no
+    // socket address.
+    std::vector<bool> vGatewayHasAddress;
+    unsigned char abHardware[8] = {};  // the address field; the first six bytes are used
+    unsigned nHardwareLength = 0;
+};
+
+// The adapter list in the system's order; 0 on success, any other value when it
+// cannot be read.
+using AdapterSource = int (*)(std::vector<Adapter>& vAdapters);
+int GetAdapters(std::vector<Adapter>& vAdapters);
+// Replaces the adapter list (tests); null restores the system's.
+void SetAdapterSource(AdapterSource pfnSource);
+
+// ---- host, clock, threads, files --------------------------------------------
+
+// gethostname into a buffer; 0 on success.
+using HostNameSource = int (*)(char* pszBuf, size_t nLen);
+int GetHostName(char* pszBuf, size_t nLen);
+void SetHostNameSource(HostNameSource pfnSource);  // tests; null restores
+
+// Whole seconds of the wall clock since 1970.
+int64_t WallClockSeconds();
+
+struct LocalTime {
+    int nYear, nMonth, nDay, nHour, nMinute, nSecond, nMilliseconds;
+};
+LocalTime GetLocalTime();
+
+unsigned long CurrentThreadId();
+
+bool PathExists(const char* pszPath);
+// Makes one directory; true when it exists afterwards.
+bool MakeDirectory(const char* pszPath);
+
+}  // namespace plat

@@ -1,0 +1,127 @@
+// Records and the link events that reach the host.
+#include <cstdio>
+#include <exception>
+
+#include "protocol/Cp950Texts.h"
+#include "protocol/FrameText.h"
+#include "session/Registry.h"
+#include "session/ZQClient.h"
+
+bool CZQClient::AdmitRecord(bool bForce) {
+    if (!m_bIsSwitchOn.load() && !bForce) return false;
+    if (m_stEventHandler.record_event_handler == nullptr) return false;
+    // The first delivery of a connection sets the first latch; once both are
+    // set nothing more goes out. Test and set need not be one step: two
+    // threads may both deliver here.
+    if (!m_bDisconnectSeen.load()) {
+        m_bDisconnectSeen.store(true);
+        return true;
+    }
+    return !m_bGoingDisconnect.load();
+}
+
+std::string CZQClient::RecordHead() const { return "LibVer=" + m_strLibVer + ", "; }
+
+void CZQClient::DeliverRecord(const char* pszType, const std::string& strLine) {
+    m_stEventHandler.record_event_handler(m_strLoginID.c_str(), pszType, strLine.c_str());
+}
+
+void CZQClient::DirectRecord(const std::string& strText) {
+    if (m_stEventHandler.record_event_handler == nullptr) return;
+    m_bDisconnectSeen.store(true);
+    m_bGoingDisconnect.store(true);
+    DeliverRecord("2", RecordHead() + strText);
+}
+
+int CZQClient::SetRecordType(const std::string& strType) {
+    try {
+        std::lock_guard<std::mutex> lock(m_mtxRecordSwitch);
+        const bool bOn = strType != "0";
+        m_bIsSwitchOn.store(bOn);
+        std::fprintf(stderr, "m_bIsSwitchOn=%d, strType=%s\n", bOn ? 1 : 0, strType.c_str());
+        RecordSwitchResultEvent(bOn ? kModeTextOn : kModeTextOff);
+        RecordEvent("2", false, [&](std::string& s) { s += "SetRecordType is " + strType; });
+        return 0;
+    } catch (const std::exception& e) {
+        const char* pszWhat = e.what();
+        const std::string strWhat = (pszWhat && *pszWhat) ? pszWhat : "Unknown exception";
+        RecordEvent("2", true, [&](std::string& s) { s += "SetRecordType exception=" + strWhat; });
+        return -1;
+    }
+}
+
+void CZQClient::RecordSwitchResultEvent(const char* pszModeText) {
+    const char szSwitch[2] = {m_bIsSwitchOn.load() ? '1' : '0', '\0'};
+    if (m_stEventHandler.record_switch_result_event_handler != nullptr) {
+        m_stEventHandler.record_switch_result_event_handler(m_strLoginID.c_str(), szSwitch,
+                                                            pszModeText);
+        return;
+    }
+    RecordEvent("2", true, [&](std::string& s) {
+        s += "RecordSwitchResultEvent[" + m_strLoginID +
+             "], call record_switch_result_event_handler fail";
+    });
+}
+
+void CZQClient::OfflineEvent() {
+    // The status is 3, so no new write starts; waiting once for the send lock
+    // lets a write in progress finish before the TLS shutdown. The send lock and
+    // the registry lock are never held together.
+    { std::lock_guard<std::mutex> lockSend(m_mtxSend); }
+    std::lock_guard<std::mutex> lock(g_mtxLoginID);
+    const auto it = g_setLoginID.find(m_strLoginID);
+    if (it == g_setLoginID.end()) {
+        // Another client with this ID or a failed connect removed it.
+        plat::CloseSocket(m_nSocket);
+        m_nSocket = plat::kInvalidSocket;
+        return;
+    }
+    g_setLoginID.erase(it);
+    if (m_bSSLAlive.load() && m_pSSL != nullptr) SSL_shutdown(m_pSSL);
+    plat::CloseSocket(m_nSocket);
+    m_nSocket = plat::kInvalidSocket;
+    if (m_stEventHandler.ssl_disconnect_event_handler != nullptr) {
+        m_stEventHandler.ssl_disconnect_event_handler(m_strLoginID.c_str());
+        return;
+    }
+    RecordEvent("2", true, [&](std::string& s) {
+        s += "OfflineEvent[" + m_strLoginID + "], call ssl_disconnect_event_handler fail";
+    });
+}
+
+void CZQClient::GoingDisconnectEvent(const unsigned char* pBody) {
+    const char szReason[2] = {static_cast<char>(pBody[0]), '\0'};
+    m_bGoingDisconnect.store(true);
+    std::string strLastSend;
+    int32_t nLastSendLen;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxSend);
+        strLastSend = FrameText(m_szLastSendBuf, sizeof m_szLastSendBuf);
+        nLastSendLen = m_nLastSendLen;
+    }
+    RecordEvent("2", true, [&](std::string& s) {
+        s += "GoingDisconnectEvent[" + m_strLoginID + "], LastSendBuf[" + strLastSend +
+             "], Len[" + std::to_string(nLastSendLen) + "]";
+    });
+    if (m_stEventHandler.going_disconnect_event_handler != nullptr) {
+        m_stEventHandler.going_disconnect_event_handler(m_strLoginID.c_str(), szReason);
+        return;
+    }
+    RecordEvent("2", true, [&](std::string& s) {
+        s += "GoingDisconnectEvent[" + m_strLoginID + "], call going_disconnect_event_handler fail";
+    });
+}
+
+void CZQClient::ProxyHeartbeatEvent(const char* pszFrame, const char* pszType) {
+    RecordEvent("2", false, [&](std::string& s) {
+        s += "ProxyHeartbeatEvent[" + m_strLoginID + "], Type[" + pszType + "], Msg[" + pszFrame +
+             "]";
+    });
+    if (m_stEventHandler.heartbeat_event_handler != nullptr) {
+        m_stEventHandler.heartbeat_event_handler(m_strLoginID.c_str(), pszType, pszFrame);
+        return;
+    }
+    RecordEvent("2", false, [&](std::string& s) {
+        s += "ProxyHeartbeatEvent[" + m_strLoginID + "], call heartbeat_event_handler fail";
+    });
+}

@@ -1,0 +1,52 @@
+#include "session/ZQClient.h"
+
+CZQClient::CZQClient() {
+    m_tLastHtbt = plat::WallClockSeconds();
+    m_tLastHtbr = plat::WallClockSeconds();  // read second, so never the earlier
+    // The process-wide file logger is created here, by the first client.
+}
+
+CZQClient::~CZQClient() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxOffline);
+        m_bDestroying.store(true);
+    }
+    {
+        // Under the queue lock, so that a dispatcher between its empty test and
+        // its wait cannot miss the wake.
+        std::lock_guard<std::mutex> lock(m_mtxQueue);
+        m_cvQueue.notify_all();
+    }
+    m_cvOffline.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(m_mtxThreads);
+        m_cvThreads.wait(lock, [this] { return m_nThreads == 0; });
+    }
+    for (Frame* pFrame : m_queFrames) delete pFrame;
+    m_queFrames.clear();
+}
+
+void CZQClient::ThreadEnded() {
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    if (--m_nThreads == 0) m_cvThreads.notify_all();
+}
+
+int CZQClient::GetStatus() {
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    return m_nStatus;
+}
+
+void CZQClient::SetStatus(int nStatus) {
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    m_nStatus = nStatus;
+}
+
+void CZQClient::SetToken(const std::string& strToken) { m_strToken = strToken; }
+
+int CZQClient::Close(const std::string& strCloseText) {
+    const int nStatus = GetStatus();
+    if (nStatus != 1 && nStatus != 2) return 0;
+    DirectRecord(strCloseText);
+    SetStatus(3);
+    return 1;
+}

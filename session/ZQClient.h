@@ -1,0 +1,156 @@
+// One client per login: the link, the status, the heartbeat clock, the frame
+// queue between reader and dispatcher, records and the host's callbacks.
+//
+// Lock order (take left before right; never the other way):
+//   g_mtxLoginID  ->  any lock of a client
+//   m_mtxSend     ->  m_mtxOffline  ->  (released)  ->  m_mtxStatus
+//   m_mtxSend     ->  m_mtxStatus
+//   m_mtxOffline and m_mtxStatus are never held together.
+//   g_mtxLoginID and m_mtxSend are never held together.
+//   m_mtxStatus, the result locks, m_mtxQueue and m_mtxThreads are leaves:
+//   nothing else is taken and no callback is made while one is held.
+// Callbacks made under a lock: slot 2 under g_mtxLoginID; slots 9 and 10 under
+// m_mtxSend (records of a send); slots 10 and 11 under m_mtxRecordSwitch.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "ZQProxyLib.h"
+#include "platform/Platform.h"
+#include "protocol/FrameTypes.h"
+#include "session/Settings.h"
+
+// A received frame as the reader queues it for the dispatcher.
+struct Frame {
+    unsigned char abHeader[kFrameHeaderLength];
+    unsigned char abBody[kFrameBufferSize];
+};
+
+class CZQClient : public std::enable_shared_from_this<CZQClient> {
+public:
+    CZQClient();
+    virtual ~CZQClient();
+    CZQClient(const CZQClient&) = delete;
+    CZQClient& operator=(const CZQClient&) = delete;
+
+    // ---- status ------------------------------------------------------------
+    int GetStatus();              // takes m_mtxStatus
+    void SetStatus(int nStatus);  // takes m_mtxStatus
+    void SetToken(const std::string& strToken);  // dispatcher thread only
+
+    // ---- records (any thread; no lock taken) ---------------------------------
+    // Hands a record to the host if the switch (or force) and the latches let it
+    // through. The text is built only then: appendText(line) appends the
+    // producer's text to a line that already holds "LibVer=1.0.7, ".
+    template <class AppendText>
+    void RecordEvent(const char* pszType, bool bForce, AppendText&& appendText) {
+        if (!AdmitRecord(bForce)) return;
+        std::string strLine = RecordHead();
+        appendText(strLine);
+        DeliverRecord(pszType, strLine);
+    }
+    void RecordEvent(const char* pszType, bool bForce, const char* pszText) {
+        RecordEvent(pszType, bForce, [pszText](std::string& s) { s += pszText; });
+    }
+    // A record of the connect failure or of a close: passes the switch and the
+    // latches, and closes the latches first. Does nothing without slot 10.
+    void DirectRecord(const std::string& strText);
+
+    // Host thread; takes m_mtxRecordSwitch (slots 10 and 11 are called under it).
+    int SetRecordType(const std::string& strType);
+    void RecordSwitchResultEvent(const char* pszModeText);
+    // Reader thread, once; takes m_mtxSend (released), then g_mtxLoginID.
+    void OfflineEvent();
+    // Dispatcher thread; takes m_mtxSend briefly to copy the last request.
+    void GoingDisconnectEvent(const unsigned char* pBody);
+    // Sending thread (under m_mtxSend) or dispatcher.
+    void ProxyHeartbeatEvent(const char* pszFrame, const char* pszType);
+
+    // Host thread: a close of a connected or logged-in client. Returns 1 if the
+    // client was in status 1 or 2, else 0.
+    int Close(const std::string& strCloseText);
+
+    // ---- the client's threads ------------------------------------------------
+    // Starts a detached thread that runs body() and is counted until it returns;
+    // the destructor waits for the count to reach zero. Throws std::system_error
+    // when no thread can be started.
+    template <class Body>
+    void StartThread(Body body) {
+        {
+            std::lock_guard<std::mutex> lock(m_mtxThreads);
+            ++m_nThreads;
+        }
+        try {
+            std::thread([this, body]() mutable {
+                body();
+                ThreadEnded();
+            }).detach();
+        } catch (...) {
+            ThreadEnded();
+            throw;
+        }
+    }
+    bool IsBeingDestroyed() const { return m_bDestroying.load(); }
+
+    // ---- members, in declaration order -----------------------------------------
+    std::string m_strToken;
+    plat::Socket m_nSocket = plat::kInvalidSocket;
+    SSL* m_pSSL = nullptr;
+    int64_t m_tLastHtbt = 0;
+    int64_t m_tLastHtbr = 0;
+    int32_t m_nHtbtCount = 1;
+    int32_t m_nStatus = 0;
+    int32_t m_nLoginResult = 0;
+    int32_t m_nSessionResult = 0;
+    int32_t m_nTokenResult = 0;
+    std::mutex m_mtxStatus;
+    std::mutex m_mtxLoginResult;
+    std::mutex m_mtxSessionResult;
+    std::mutex m_mtxTokenResult;
+    std::mutex m_mtxQueue;
+    std::mutex m_mtxSend;
+    std::condition_variable m_cvQueue;
+    std::deque<Frame*> m_queFrames;
+    std::atomic<bool> m_bSSLAlive{true};
+    std::string m_strLoginID;
+    unsigned char m_szLastSendBuf[kFrameBufferSize] = {};
+    int32_t m_nLastSendLen = 0;
+    int32_t m_nLastRecvLen = 0;
+    std::string m_strServer;
+    std::string m_strPort;
+    std::mutex m_mtxOffline;
+    std::condition_variable m_cvOffline;
+    bool m_bOfflineCheck = false;
+    std::mutex m_mtxRecordSwitch;
+    std::atomic<bool> m_bIsSwitchOn{false};
+    std::atomic<bool> m_bDisconnectSeen{false};
+    std::atomic<bool> m_bGoingDisconnect{false};
+    const std::string m_strLibVer = zq::kLibVersion;
+    std::string m_strOfflineReason;
+    std::atomic<char> m_strLastIO{'\0'};  // '0' after a receive, '1' after a send
+    EventHandlerTable m_stEventHandler{};
+    // The destruction mark: set under m_mtxOffline; the dispatcher also reads it
+    // under m_mtxQueue.
+    std::atomic<bool> m_bDestroying{false};
+    // Place of the process-wide file logger, which the first client creates.
+
+private:
+    bool AdmitRecord(bool bForce);  // runs the switch, force and latch gates
+    std::string RecordHead() const;
+    void DeliverRecord(const char* pszType, const std::string& strLine);
+    void ThreadEnded();  // takes m_mtxThreads
+
+    std::mutex m_mtxThreads;
+    std::condition_variable m_cvThreads;
+    int m_nThreads = 0;  // threads started and not yet ended; guarded by m_mtxThreads
+};

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include "protocol/Cp950Texts.h"
+
+namespace {
+
+std::string ToCp950(const std::string& strUtf8) {
+    iconv_t cd = iconv_open("CP950", "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string strIn = strUtf8;
+    std::string strOut(strIn.size() * 2 + 8, '\0');
+    char* pIn = strIn.data();
+    char* pOut = strOut.data();
+    size_t nIn = strIn.size();
+    size_t nOut = strOut.size();
+    EXPECT_NE(iconv(cd, &pIn, &nIn, &pOut, &nOut), static_cast<size_t>(-1));
+    iconv_close(cd);
+    strOut.resize(strOut.size() - nOut);
+    return strOut;
+}
+
+TEST(Cp950Texts, StoredAsTheirCodePage950Bytes) {
+    struct Case {
+        const char* pszStored;
+        const char* pszUtf8;
+    };
+    const Case kCases[] = {
+        {kModeTextOff, u8"當前Record的CallBack模式為【關閉】：斷線時通知前端、正常情況下不通知前端。"},
+        {kModeTextOn, u8"當前Record的CallBack模式為【啟動】：斷線時通知前端、正常情況下通知前端。"},
+        {kGetIPMessageA, u8"6, 符合http(s):// 但不符合後續任一狀況, 請新增判別條件, GetIP參數:"},
+        {kGetIPMessageB, u8"6, 不符合任一狀況, 請新增判別條件, GetIP參數:"},
+        {kGetIPMessageC, u8"6, gethostbyname 回傳 NULL (找不到此域名), GetIP參數:"},
+        {kGetIPMessageCHost, u8", GetHostByName參數:"},
+        {kGetIPMessageD, u8"6, strServer 和 strIP 同時存在或同時不存在, GetIP參數:"},
+        {kTlsNullText, u8"9, SSL登入中有變數為NULL"},
+        {kConnectFailedText, u8"連接失敗！錯誤代碼："},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(std::string(c.pszStored), ToCp950(c.pszUtf8)) << c.pszUtf8;
+    EXPECT_EQ(std::string(kModeTextOff).size(), 74u);
+    EXPECT_EQ(std::string(kModeTextOn).size(), 72u);
+}
+
+}  // namespace
