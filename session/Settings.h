@@ -18,6 +18,15 @@ inline std::atomic<int> g_nSendTimeoutMs{5000};
 // whole seconds have passed since the last request with no answer since.
 inline std::atomic<int> g_nHeartbeatIdleSeconds{5};
 
+// Tests: when above zero, the Nth thread start from now on fails (1 = the next).
+inline std::atomic<int> g_nFailThreadStart{0};
+inline bool ThreadStartFails() {
+    int n = g_nFailThreadStart.load();
+    while (n > 0 && !g_nFailThreadStart.compare_exchange_weak(n, n - 1)) {
+    }
+    return n == 1;
+}
+
 // A server text that contains this suffix is taken as a host name and looked
 // up. Compiled in from the build setting ZQ_HOST_NAME_SUFFIX.
 std::string HostNameSuffix();

@@ -7,8 +7,13 @@
 //   m_mtxSend     ->  m_mtxStatus
 //   m_mtxOffline and m_mtxStatus are never held together.
 //   g_mtxLoginID and m_mtxSend are never held together.
-//   m_mtxStatus, the result locks, m_mtxQueue and m_mtxThreads are leaves:
-//   nothing else is taken and no callback is made while one is held.
+//   m_mtxStatus, the result locks, m_mtxQueue, m_mtxTls and m_mtxThreads are
+//   leaves: nothing else is taken and no callback is made while one is held.
+// One TLS connection, two threads: OpenSSL allows one thread at a time in an
+// SSL object, so every SSL_read, SSL_write, SSL_shutdown and SSL_free runs
+// under m_mtxTls, which is held only for that call. The socket is non-blocking
+// once connected; waiting for data or for room happens in poll, outside the
+// lock, so a send never waits behind a read that waits for the proxy.
 // Callbacks made under a lock: slot 2 under g_mtxLoginID; slots 9 and 10 under
 // m_mtxSend (records of a send); slots 10 and 11 under m_mtxRecordSwitch.
 #pragma once
@@ -22,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -76,6 +82,33 @@ public:
     // Sending thread (under m_mtxSend) or dispatcher.
     void ProxyHeartbeatEvent(const char* pszFrame, const char* pszType);
 
+    // ---- link I/O -------------------------------------------------------------
+    // Writes one whole frame; the only writer of the link. Any thread; takes
+    // m_mtxSend for the whole call (records and the heartbeat callback of a
+    // frame of at most 6 bytes run under it).
+    bool SSLSendAll(const unsigned char* pFrame, int32_t nLength);
+    // Reader thread only: two header bytes, then a body of a given length.
+    bool SSLRecvAllSetTime(unsigned char* pHeader);
+    bool SSLRecvAll(unsigned char* pBuf, int32_t nCount);
+    // Stores the reason, wakes the offline probe and sets status 3. Takes
+    // m_mtxOffline, then (released) m_mtxStatus; may run under m_mtxSend.
+    void SetOffline(const std::string& strReason);
+
+    // ---- heartbeat (reader thread, but OnHeartbeatRequest also from connect) ---
+    void OnHeartbeatRequest();
+    void OnHeartbeatLost();
+    void CheckAfterGoodHeader();
+    void CheckAfterFailedHeader();
+
+    // ---- the three threads' bodies -----------------------------------------------
+    void RecvThread();
+    void DispatchThread();
+    void OfflineProbeThread();
+    // Starts reader, dispatcher and offline probe; they begin work only once all
+    // three exist. Returns false (and none of them does anything) when one
+    // cannot be started.
+    bool StartThreads();
+
     // Host thread: a close of a connected or logged-in client. Returns 1 if the
     // client was in status 1 or 2, else 0.
     int Close(const std::string& strCloseText);
@@ -91,6 +124,7 @@ public:
             ++m_nThreads;
         }
         try {
+            if (zq::ThreadStartFails()) throw std::system_error(EAGAIN, std::generic_category());
             std::thread([this, body]() mutable {
                 body();
                 ThreadEnded();
@@ -119,6 +153,7 @@ public:
     std::mutex m_mtxTokenResult;
     std::mutex m_mtxQueue;
     std::mutex m_mtxSend;
+    std::mutex m_mtxTls;
     std::condition_variable m_cvQueue;
     std::deque<Frame*> m_queFrames;
     std::atomic<bool> m_bSSLAlive{true};
@@ -145,12 +180,27 @@ public:
     // Place of the process-wide file logger, which the first client creates.
 
 private:
+    // One TLS read or write as a blocking socket would make it: polls outside
+    // m_mtxTls until the operation completes, fails, or nTimeoutMs pass.
+    struct TlsAttempt {
+        int nRet;        // what SSL_read or SSL_write returned
+        int nError;      // SSL_get_error; a time-out reads 5, as a timed-out blocking call
+        bool bTimedOut;  // the time-out ran out, the link itself is fine
+    };
+    TlsAttempt TlsIO(bool bWrite, unsigned char* pBuf, int nCount, int nTimeoutMs);
+    void ClockStep();  // reader thread
+    void HandleFrame(const Frame& stFrame);  // dispatcher thread
+
     bool AdmitRecord(bool bForce);  // runs the switch, force and latch gates
     std::string RecordHead() const;
     void DeliverRecord(const char* pszType, const std::string& strLine);
-    void ThreadEnded();  // takes m_mtxThreads
+    void ThreadEnded();     // takes m_mtxThreads
+    bool WaitStartGate();   // takes m_mtxThreads; true when the thread may run
 
     std::mutex m_mtxThreads;
     std::condition_variable m_cvThreads;
     int m_nThreads = 0;  // threads started and not yet ended; guarded by m_mtxThreads
+    // 0: threads wait; 1: they run; 2: they end at once (a sibling failed to
+    // start). Guarded by m_mtxThreads.
+    int m_nStartGate = 0;
 };

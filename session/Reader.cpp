@@ -1,0 +1,68 @@
+// The reader thread and the heartbeat clock that ticks on its header reads.
+#include <cstring>
+#include <memory>
+
+#include "session/Globals.h"
+#include "session/ZQClient.h"
+
+void CZQClient::RecvThread() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxStatus);
+        if (m_nStatus != 3) m_nStatus = 1;
+    }
+    while (GetStatus() != 3) {
+        unsigned char abHeader[kFrameHeaderLength] = {};
+        if (!SSLRecvAllSetTime(abHeader)) continue;
+        // No resynchronisation: the next read takes the next two bytes.
+        if (abHeader[0] != kEsc) continue;
+        const int nBody = ReceivedBodyLength(abHeader[1]);
+        if (nBody < 0) continue;
+        if (abHeader[1] == '0') m_tLastHtbt = plat::WallClockSeconds();
+        if (abHeader[1] == '1') {
+            m_tLastHtbr = plat::WallClockSeconds();
+            m_nHtbtCount = 1;
+        }
+        auto pFrame = std::make_unique<Frame>();
+        std::memset(pFrame->abBody, 0, sizeof pFrame->abBody);
+        std::memcpy(pFrame->abHeader, abHeader, sizeof abHeader);
+        if (!SSLRecvAll(pFrame->abBody, nBody)) continue;
+        {
+            std::lock_guard<std::mutex> lock(m_mtxQueue);
+            m_queFrames.push_back(pFrame.release());
+        }
+        m_cvQueue.notify_all();
+    }
+    OfflineEvent();
+    std::lock_guard<std::mutex> lockSend(m_mtxSend);
+    std::lock_guard<std::mutex> lockTls(m_mtxTls);
+    SSL_free(m_pSSL);
+    m_pSSL = nullptr;
+}
+
+void CZQClient::CheckAfterGoodHeader() {
+    if (GetStatus() != 2) return;
+    const int64_t tNow = plat::WallClockSeconds();
+    if (tNow - m_tLastHtbt > zq::g_nHeartbeatIdleSeconds.load() && m_tLastHtbr < m_tLastHtbt)
+        ClockStep();
+}
+
+void CZQClient::CheckAfterFailedHeader() {
+    if (GetStatus() == 2) ClockStep();
+}
+
+void CZQClient::ClockStep() {
+    if (m_nHtbtCount == 1 || m_nHtbtCount == 2) {
+        OnHeartbeatRequest();
+        m_tLastHtbt = plat::WallClockSeconds();
+        ++m_nHtbtCount;
+    } else if (m_nHtbtCount == 3) {
+        OnHeartbeatLost();
+    }
+}
+
+void CZQClient::OnHeartbeatRequest() {
+    if (!SSLSendAll(reinterpret_cast<const unsigned char*>(g_szHtbtFrame), 6))
+        RecordEvent("3", true, "OnHeartbeatRequest error");
+}
+
+void CZQClient::OnHeartbeatLost() { SetOffline("OnHeartbeatLost"); }
