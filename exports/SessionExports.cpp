@@ -41,6 +41,15 @@ ZQ_API int ZQ_CALL SetRecordSwitch(CZQClient* pClient, const char* pszType) {
     return pClient->SetRecordType(pszType);
 }
 
-ZQ_API int ZQ_CALL GetCustomerLevel(void) { return 1; }
+ZQ_API int ZQ_CALL GetCustomerLevel(void) {
+    try {
+        // The client goes at once; what stays is the file logger it creates if
+        // the process has none yet.
+        CZQClient stClient;
+    } catch (const std::exception&) {
+        // The level is 1 in every state, also when the logger cannot be started.
+    }
+    return 1;
+}
 
 }  // extern "C"

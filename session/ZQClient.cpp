@@ -1,9 +1,11 @@
 #include "session/ZQClient.h"
 
+#include "log/ZQLogger.h"
+
 CZQClient::CZQClient() {
     m_tLastHtbt = plat::WallClockSeconds();
     m_tLastHtbr = plat::WallClockSeconds();  // read second, so never the earlier
-    // The process-wide file logger is created here, by the first client.
+    m_pLogger = CreateLoggerOnce();
 }
 
 CZQClient::~CZQClient() {

@@ -7,6 +7,7 @@
 //   m_mtxSend     ->  m_mtxStatus
 //   m_mtxOffline and m_mtxStatus are never held together.
 //   g_mtxLoginID and m_mtxSend are never held together.
+//   g_mtxLoginID  ->  g_mtxLogger (the constructor may create the file logger)
 //   m_mtxStatus, the result locks, m_mtxQueue, m_mtxTls and m_mtxThreads are
 //   leaves: nothing else is taken and no callback is made while one is held.
 // One TLS connection, two threads: OpenSSL allows one thread at a time in an
@@ -35,6 +36,8 @@
 #include "platform/Platform.h"
 #include "protocol/FrameTypes.h"
 #include "session/Settings.h"
+
+class CZQLogger;
 
 // A received frame as the reader queues it for the dispatcher.
 struct Frame {
@@ -177,7 +180,8 @@ public:
     // The destruction mark: set under m_mtxOffline; the dispatcher also reads it
     // under m_mtxQueue.
     std::atomic<bool> m_bDestroying{false};
-    // Place of the process-wide file logger, which the first client creates.
+    // The process-wide file logger, which the first client creates; nothing reads it.
+    CZQLogger* m_pLogger = nullptr;
 
 private:
     // One TLS read or write as a blocking socket would make it: polls outside
