@@ -54,10 +54,11 @@ TEST(SharedLibrary, ExportsExactlyThePublicFunctions) {
 TEST(SharedLibrary, LoadsAndAnswers) {
     void* h = dlopen(ZQ_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
-    using GetLevel = int (*)();
-    auto pfn = reinterpret_cast<GetLevel>(dlsym(h, "GetCustomerLevel"));
+    // A call that starts no thread, so the library can be unloaded again.
+    using IsConnectFn = int (*)(void*);
+    auto pfn = reinterpret_cast<IsConnectFn>(dlsym(h, "IsConnect"));
     ASSERT_NE(pfn, nullptr);
-    EXPECT_EQ(pfn(), 1);
+    EXPECT_EQ(pfn(nullptr), 4);
     dlclose(h);
 }
 

@@ -56,6 +56,18 @@ bool CallbackLog::WaitForSlot(const std::string& strSlot, size_t nCount,
         timeout);
 }
 
+bool CallbackLog::WaitForRecord(const std::string& strPart, std::chrono::milliseconds timeout) {
+    return WaitFor(
+        [&](const std::vector<Callback>& v) {
+            for (auto& c : v)
+                if (c.strSlot == "record_event_handler" && c.vArgs.size() == 2 &&
+                    c.vArgs[1].find(strPart) != std::string::npos)
+                    return true;
+            return false;
+        },
+        timeout);
+}
+
 namespace {
 
 void Log(const char* pszSlot, const char* pszLoginID, std::vector<std::string> vArgs,

@@ -29,10 +29,13 @@ public:
     std::vector<Callback> Of(const std::string& strSlot);
     // Records (slot record_event_handler) whose line contains strPart.
     std::vector<Callback> RecordsContaining(const std::string& strPart);
-    // Waits until pred holds over the log, or the time-out passes.
+    // Waits until pred holds over the log, or the time-out passes. pred runs
+    // under the log's lock: it must look only at its argument.
     bool WaitFor(const std::function<bool(const std::vector<Callback>&)>& pred,
                  std::chrono::milliseconds timeout);
     bool WaitForSlot(const std::string& strSlot, size_t nCount, std::chrono::milliseconds timeout);
+    // Waits for a record whose line contains strPart.
+    bool WaitForRecord(const std::string& strPart, std::chrono::milliseconds timeout);
 
 private:
     std::mutex m_mtx;
