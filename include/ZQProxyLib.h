@@ -150,7 +150,55 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
 
 /* ---------------------------------------------------------------------------
  * Login requests
+ *
+ * A request record is the client handle followed by texts: apszText[k] is
+ * text #k+1, NUL-terminated, or null. The library reads only the texts of its
+ * own request, during the call, and never writes the record; keep it unchanged
+ * until the call returns. Nothing names the texts' roles: they are known by
+ * their place, and each has a maximum length in bytes (below). A text longer
+ * than its field is never sent cut: its rule fails first. The texts without a
+ * rule are sent cut to their field's width.
+ *
+ * Each call checks the texts in the order listed, lays out the request and
+ * writes it whole, then returns at once: the answer comes later to
+ * login_result_event_handler, session_result_event_handler or
+ * token_result_event_handler. The records of the write reach
+ * record_event_handler on the calling thread under the client's send lock: do
+ * not send on the same client from inside it. Records never show the texts
+ * after #1 of these requests.
  * ------------------------------------------------------------------------- */
+
+typedef struct LoginWithPassRecord {
+    CZQClient *pClient;
+    const char *apszText[12];
+} LoginWithPassRecord;
+
+typedef struct LoginWithSessionRecord {
+    CZQClient *pClient;
+    const char *apszText[3];
+} LoginWithSessionRecord;
+
+/* Password login. Texts, in check order, required unless marked: #1 at most 10
+ * bytes, #2 1, #3 50, #5 2, #6 1, #7 30, #8 20, #9 2750, #10 250, #12 2;
+ * #4 (10 bytes) and #11 (256 bytes) have no rule and may be null.
+ *   0      written
+ *   1..10  the first text that failed, in the order above (#1 gives 1, #5 4,
+ *          #12 10)
+ *  11      null record or client handle; nothing else is looked at
+ *  12      the write failed: the client is not connected, closed or offline,
+ *          or the link broke (then the client goes offline, status 3)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL InitializeWithPass(const LoginWithPassRecord *pRecord);
+
+/* Session login and token update. Texts, all required, in check order: #1 at
+ * most 10 bytes, #2 100, #3 2.
+ *   0      written
+ *   1..3   the first text that failed
+ *   4      null record or client handle; nothing else is looked at
+ *   5      the write failed (as for InitializeWithPass)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL InitializeWithSession(const LoginWithSessionRecord *pRecord);
+ZQ_API int ZQ_CALL UpdateTokenWithSession(const LoginWithSessionRecord *pRecord);
 
 /* ---------------------------------------------------------------------------
  * Network probe
