@@ -157,7 +157,7 @@ constexpr int MaxSlot(const RequestSpec& s) {
     return nMax;
 }
 
-// Compile-time guard for a table: a request type, every field and constant
+// Compile-time guard for a table, to static_assert beside it: a request type, every field and constant
 // inside the frame and after the header, no two of them overlapping, every
 // rule on a slot that is sent and no longer than its field, every conditional
 // rule with a comparison.

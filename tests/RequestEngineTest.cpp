@@ -209,7 +209,9 @@ TEST(RequestEngine, LayoutCopiesAtMostEachWidthAndTheIdentity) {
          "\x1B\x50" "abcd" + strIdentity + "xyz" "K"},
         {{"ab", nullptr}, "ID",
          "\x1B\x50" "ab" + std::string(2, '\0') + "ID" + std::string(48 + 3, '\0') + "K"},
-        {{nullptr, "x"}, nullptr,
+        {{"abcdefg", "x"}, nullptr,
+         "\x1B\x50" "abcd" + std::string(50, '\0') + "x" + std::string(2, '\0') + "K"},
+        {{nullptr, "x"}, "",
          std::string("\x1B\x50", 2) + std::string(54, '\0') + "x" + std::string(2, '\0') + "K"},
     };
     for (const auto& c : kCases) {

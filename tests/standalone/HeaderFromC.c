@@ -14,3 +14,11 @@ unsigned ZqTableSizeFromC(void) {
 }
 
 int ZqCustomerLevelFromC(void) { return GetCustomerLevel(); }
+
+unsigned ZqPassRecordSizeFromC(void) { return (unsigned)sizeof(LoginWithPassRecord); }
+unsigned ZqSessionRecordSizeFromC(void) { return (unsigned)sizeof(LoginWithSessionRecord); }
+
+int ZqLoginWithNullHandleFromC(void) {
+    LoginWithPassRecord stRecord = {0};
+    return InitializeWithPass(&stRecord);
+}

@@ -10,6 +10,9 @@
 
 extern "C" unsigned ZqTableSizeFromC(void);
 extern "C" int ZqCustomerLevelFromC(void);
+extern "C" unsigned ZqPassRecordSizeFromC(void);
+extern "C" unsigned ZqSessionRecordSizeFromC(void);
+extern "C" int ZqLoginWithNullHandleFromC(void);
 
 namespace {
 
@@ -65,6 +68,10 @@ TEST(SharedLibrary, LoadsAndAnswers) {
 TEST(SharedLibrary, HeaderCompilesAsC) {
     EXPECT_EQ(ZqTableSizeFromC(), 14 * sizeof(void*));
     EXPECT_EQ(ZqCustomerLevelFromC(), 1);
+    // Request records: the handle and the texts, 8-byte pointers end to end.
+    EXPECT_EQ(ZqPassRecordSizeFromC(), 13 * sizeof(void*));
+    EXPECT_EQ(ZqSessionRecordSizeFromC(), 4 * sizeof(void*));
+    EXPECT_EQ(ZqLoginWithNullHandleFromC(), 11);
 }
 
 }  // namespace

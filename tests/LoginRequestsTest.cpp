@@ -1,0 +1,314 @@
+// The three login exports through the C interface, on clients without a link:
+// a client that never connected takes the frame, keeps its copy of it, fails
+// the write and goes offline, so the frame handed to the link can be read
+// back whole.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ZQProxyLib.h"
+#include "session/ZQClient.h"
+#include "tests/support/CallbackLog.h"
+
+namespace {
+
+using zqtest::CallbackLog;
+
+// The frame a test expects, written as consecutive runs of bytes.
+class Expected {
+public:
+    Expected& Put(const std::string& strBytes) {
+        m_str += strBytes;
+        return *this;
+    }
+    Expected& Fill(char c, size_t n) { return Put(std::string(n, c)); }
+    std::string Frame(size_t nLength) const {
+        EXPECT_EQ(m_str.size(), nLength) << "the runs do not add up to the frame";
+        std::string str = m_str;
+        str.resize(kFrameBufferSize, '\0');
+        return str;
+    }
+
+private:
+    std::string m_str;
+};
+
+// Offset of the first byte where two frames differ, for a readable failure.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return "first difference at offset " + std::to_string(i);
+    return a.size() == b.size() ? "" : "lengths differ";
+}
+
+template <size_t N>
+struct Texts {
+    std::array<std::string, N> astr;
+    std::array<bool, N> abNull{};
+    void Set(int nSlot, const std::string& str) {
+        astr[nSlot - 1] = str;
+        abNull[nSlot - 1] = false;
+    }
+    void SetNull(int nSlot) { abNull[nSlot - 1] = true; }
+    template <class Record>
+    Record ToRecord(CZQClient* pClient) const {
+        Record r{pClient, {}};
+        for (size_t i = 0; i < N; ++i) r.apszText[i] = abNull[i] ? nullptr : astr[i].c_str();
+        return r;
+    }
+};
+using PassTexts = Texts<12>;
+using SessionTexts = Texts<3>;
+
+// What one call did: its result, and what it handed to SSLSendAll.
+struct Outcome {
+    int nCode;
+    int32_t nSentLength;  // 0: nothing handed over
+    std::string strSent;  // the client's copy, all 4096 bytes
+    int nStatusAfter;
+};
+
+using PassExport = int(ZQ_CALL*)(const LoginWithPassRecord*);
+using SessionExport = int(ZQ_CALL*)(const LoginWithSessionRecord*);
+
+struct SessionRequest {
+    const char* pszName;
+    SessionExport pfn;
+    unsigned char uType;
+};
+const SessionRequest kSessionRequests[] = {
+    {"InitializeWithSession", InitializeWithSession, 0x22},
+    {"UpdateTokenWithSession", UpdateTokenWithSession, 0x24},
+};
+
+class LoginRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitialGlobal();
+        CallbackLog::Get().Clear();
+    }
+    void TearDown() override { delete m_pClient; }
+
+    // A fresh client that never connected, in status nStatus.
+    CZQClient* FreshClient(int nStatus = 0) {
+        delete m_pClient;
+        m_pClient = nullptr;
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &m_pClient, "u1"), 0);
+        m_pClient->SetStatus(nStatus);
+        return m_pClient;
+    }
+    template <class Record, class Export, class T>
+    Outcome Call(Export pfn, const T& texts, int nStatus = 0) {
+        CZQClient* pClient = FreshClient(nStatus);
+        const Record r = texts.template ToRecord<Record>(pClient);
+        Outcome o{pfn(&r), 0, "", pClient->GetStatus()};
+        std::lock_guard<std::mutex> lock(pClient->m_mtxSend);
+        o.nSentLength = pClient->m_nLastSendLen;
+        o.strSent.assign(reinterpret_cast<const char*>(pClient->m_szLastSendBuf), kFrameBufferSize);
+        return o;
+    }
+    Outcome Pass(const PassTexts& t, int nStatus = 0) {
+        return Call<LoginWithPassRecord>(InitializeWithPass, t, nStatus);
+    }
+    Outcome Session(SessionExport pfn, const SessionTexts& t, int nStatus = 0) {
+        return Call<LoginWithSessionRecord>(pfn, t, nStatus);
+    }
+
+    EventHandlerTable m_stTable = zqtest::RecordingTable();
+    CZQClient* m_pClient = nullptr;
+};
+
+// Every text filled to its field's width with a letter of its own.
+PassTexts FullPassTexts() {
+    PassTexts t;
+    const size_t kWidths[] = {10, 1, 50, 10, 2, 1, 30, 20, 2750, 250, 256, 2};
+    for (int i = 0; i < 12; ++i) t.Set(i + 1, std::string(kWidths[i], static_cast<char>('a' + i)));
+    return t;
+}
+
+PassTexts ShortPassTexts() {
+    PassTexts t;
+    for (int i = 0; i < 12; ++i) t.Set(i + 1, std::string(1, static_cast<char>('A' + i)));
+    return t;
+}
+
+TEST_F(LoginRequests, PasswordLoginGoldenFrames) {
+    PassTexts tCut = ShortPassTexts();
+    tCut.Set(4, "0123456789" "XXXXX");
+    tCut.Set(11, std::string(256, 'k') + std::string(44, 'X'));
+    PassTexts tNulls = ShortPassTexts();
+    tNulls.SetNull(4);
+    tNulls.SetNull(11);
+    struct Case {
+        const char* pszName;
+        PassTexts t;
+        std::string strFrame;
+    };
+    const Case kCases[] = {
+        {"every text at its width", FullPassTexts(),
+         Expected().Put("\x1B\x20").Fill('a', 10).Put("7").Fill('b', 1).Fill('c', 50).Fill('d', 10)
+             .Fill('e', 2).Fill('f', 1).Fill('g', 30).Fill('h', 20).Fill('i', 2750).Fill('j', 250)
+             .Fill('k', 256).Fill('l', 2).Put("1.0.7").Fill('\0', 261).Frame(3651)},
+        {"#4 and #11 cut to their widths", tCut,
+         Expected().Put("\x1B\x20" "A").Fill('\0', 9).Put("7" "B" "C").Fill('\0', 49)
+             .Put("0123456789").Put("E").Fill('\0', 1).Put("F" "G").Fill('\0', 29).Put("H")
+             .Fill('\0', 19).Put("I").Fill('\0', 2749).Put("J").Fill('\0', 249).Fill('k', 256)
+             .Put("L").Fill('\0', 1).Put("1.0.7").Fill('\0', 261).Frame(3651)},
+        {"null #4 and #11 leave their fields zero", tNulls,
+         Expected().Put("\x1B\x20" "A").Fill('\0', 9).Put("7" "B" "C").Fill('\0', 49)
+             .Fill('\0', 10).Put("E").Fill('\0', 1).Put("F" "G").Fill('\0', 29).Put("H")
+             .Fill('\0', 19).Put("I").Fill('\0', 2749).Put("J").Fill('\0', 249).Fill('\0', 256)
+             .Put("L").Fill('\0', 1).Put("1.0.7").Fill('\0', 261).Frame(3651)},
+    };
+    for (const auto& c : kCases) {
+        const Outcome o = Pass(c.t);
+        EXPECT_EQ(o.nCode, 12) << c.pszName << ": never connected, so the write fails";
+        EXPECT_EQ(o.nSentLength, 3651) << c.pszName;
+        EXPECT_TRUE(o.strSent == c.strFrame) << c.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
+    }
+}
+
+TEST_F(LoginRequests, SessionGoldenFrames) {
+    for (const auto& req : kSessionRequests) {
+        const std::string strType(1, static_cast<char>(req.uType));
+        SessionTexts tFull;
+        tFull.Set(1, std::string(10, 'a'));
+        tFull.Set(2, std::string(100, 'b'));
+        tFull.Set(3, "cc");
+        SessionTexts tShort;
+        tShort.Set(1, "A");
+        tShort.Set(2, "B");
+        tShort.Set(3, "C");
+        struct Case {
+            SessionTexts t;
+            std::string strFrame;
+        };
+        const Case kCases[] = {
+            {tFull, Expected().Put("\x1B" + strType).Fill('a', 10).Put("2").Fill('b', 100)
+                        .Put("cc").Put("1.0.7").Fill('\0', 251).Frame(371)},
+            {tShort, Expected().Put("\x1B" + strType + "A").Fill('\0', 9).Put("2" "B").Fill('\0', 99)
+                         .Put("C").Fill('\0', 1).Put("1.0.7").Fill('\0', 251).Frame(371)},
+        };
+        for (const auto& c : kCases) {
+            const Outcome o = Session(req.pfn, c.t);
+            EXPECT_EQ(o.nCode, 5) << req.pszName;
+            EXPECT_EQ(o.nSentLength, 371) << req.pszName;
+            EXPECT_TRUE(o.strSent == c.strFrame)
+                << req.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
+        }
+    }
+}
+
+// Each rule at its boundary: N bytes pass, N+1, empty and null fail with the
+// rule's code and hand nothing to the link.
+struct RuleCase {
+    int nSlot;
+    size_t nMax;
+    int nCode;
+};
+
+template <class T, class Send>
+void CheckBoundaries(const RuleCase& r, const T& tValid, int nWritten, Send send) {
+    T t = tValid;
+    t.Set(r.nSlot, std::string(r.nMax, 'x'));
+    EXPECT_EQ(send(t).nCode, nWritten) << "#" << r.nSlot << " of " << r.nMax << " bytes";
+    for (int nCase = 0; nCase < 3; ++nCase) {
+        t = tValid;
+        if (nCase == 0) t.Set(r.nSlot, std::string(r.nMax + 1, 'x'));
+        if (nCase == 1) t.Set(r.nSlot, "");
+        if (nCase == 2) t.SetNull(r.nSlot);
+        const Outcome o = send(t);
+        const char* kNames[] = {"too long", "empty", "null"};
+        EXPECT_EQ(o.nCode, r.nCode) << "#" << r.nSlot << " " << kNames[nCase];
+        EXPECT_EQ(o.nSentLength, 0) << "#" << r.nSlot << " " << kNames[nCase];
+        EXPECT_EQ(o.nStatusAfter, 0);
+    }
+}
+
+TEST_F(LoginRequests, PasswordLoginRuleBoundaries) {
+    const RuleCase kRules[] = {{1, 10, 1},   {2, 1, 2},    {3, 50, 3},    {5, 2, 4},
+                               {6, 1, 5},    {7, 30, 6},   {8, 20, 7},    {9, 2750, 8},
+                               {10, 250, 9}, {12, 2, 10}};
+    for (const auto& r : kRules)
+        CheckBoundaries(r, ShortPassTexts(), 12, [this](const PassTexts& t) { return Pass(t); });
+    // #4 and #11 have no rule.
+    for (int nSlot : {4, 11}) {
+        PassTexts t = ShortPassTexts();
+        t.Set(nSlot, std::string(300, 'x'));
+        EXPECT_EQ(Pass(t).nCode, 12) << "#" << nSlot << " over-long";
+        t.SetNull(nSlot);
+        EXPECT_EQ(Pass(t).nCode, 12) << "#" << nSlot << " null";
+    }
+}
+
+TEST_F(LoginRequests, SessionRuleBoundaries) {
+    const RuleCase kRules[] = {{1, 10, 1}, {2, 100, 2}, {3, 2, 3}};
+    SessionTexts tValid;
+    tValid.Set(1, "A");
+    tValid.Set(2, "B");
+    tValid.Set(3, "C");
+    for (const auto& req : kSessionRequests) {
+        SCOPED_TRACE(req.pszName);
+        for (const auto& r : kRules)
+            CheckBoundaries(r, tValid, 5,
+                            [this, &req](const SessionTexts& t) { return Session(req.pfn, t); });
+    }
+}
+
+TEST_F(LoginRequests, FirstRuleInCheckOrderWins) {
+    PassTexts t = ShortPassTexts();
+    t.Set(1, std::string(11, 'x'));
+    t.Set(2, "ab");
+    EXPECT_EQ(Pass(t).nCode, 1);
+    t.Set(1, "x");
+    EXPECT_EQ(Pass(t).nCode, 2);
+    PassTexts tEmpty;
+    for (int nSlot = 1; nSlot <= 12; ++nSlot) tEmpty.Set(nSlot, "");
+    EXPECT_EQ(Pass(tEmpty).nCode, 1);
+}
+
+TEST_F(LoginRequests, NullHandleBeforeEverything) {
+    PassTexts tBad;
+    for (int nSlot = 1; nSlot <= 12; ++nSlot) tBad.SetNull(nSlot);
+    const LoginWithPassRecord rPass = tBad.ToRecord<LoginWithPassRecord>(nullptr);
+    EXPECT_EQ(InitializeWithPass(&rPass), 11);
+    EXPECT_EQ(InitializeWithPass(nullptr), 11);
+    SessionTexts tLong;
+    for (int nSlot = 1; nSlot <= 3; ++nSlot) tLong.Set(nSlot, std::string(200, 'x'));
+    const LoginWithSessionRecord rSession = tLong.ToRecord<LoginWithSessionRecord>(nullptr);
+    for (const auto& req : kSessionRequests) {
+        EXPECT_EQ(req.pfn(&rSession), 4) << req.pszName;
+        EXPECT_EQ(req.pfn(nullptr), 4) << req.pszName;
+    }
+}
+
+TEST_F(LoginRequests, WriteFailsOnANeverConnectedOrClosedClient) {
+    SessionTexts tSession;
+    tSession.Set(1, "A");
+    tSession.Set(2, "B");
+    tSession.Set(3, "C");
+    // Never connected: the first write attempt fails and takes the client
+    // offline. Closed: nothing is attempted.
+    Outcome o = Pass(ShortPassTexts());
+    EXPECT_EQ(o.nCode, 12);
+    EXPECT_EQ(o.nStatusAfter, 3);
+    o = Pass(ShortPassTexts(), 3);
+    EXPECT_EQ(o.nCode, 12);
+    EXPECT_EQ(o.nSentLength, 3651) << "the copy is kept even when nothing is written";
+    for (const auto& req : kSessionRequests) {
+        o = Session(req.pfn, tSession);
+        EXPECT_EQ(o.nCode, 5) << req.pszName;
+        EXPECT_EQ(o.nStatusAfter, 3) << req.pszName;
+        EXPECT_EQ(Session(req.pfn, tSession, 3).nCode, 5) << req.pszName;
+    }
+    // Closed by the host from status 1.
+    CZQClient* pClient = FreshClient(1);
+    ASSERT_EQ(CloseByInstance(pClient), 1);
+    const LoginWithSessionRecord r = tSession.ToRecord<LoginWithSessionRecord>(pClient);
+    EXPECT_EQ(UpdateTokenWithSession(&r), 5);
+    std::lock_guard<std::mutex> lock(pClient->m_mtxOffline);
+    EXPECT_EQ(pClient->m_strOfflineReason, "") << "a closed client makes no write attempt";
+}
+
+}  // namespace
