@@ -53,23 +53,27 @@ inline constexpr FrameTypeInfo kFrameTypes[] = {
     {0x23, 774, FrameDirection::FromProxy},  // session login
 };
 
-inline constexpr const FrameTypeInfo* FindFrameType(unsigned char uType) {
+// The row of a type; a type that is not in the table gets a row of length -1.
+// By value, not by pointer: under GCC's UndefinedBehaviorSanitizer a pointer
+// test cannot be evaluated at compile time, and the request tables are checked
+// at compile time.
+inline constexpr FrameTypeInfo FrameTypeRow(unsigned char uType) {
     for (const auto& t : kFrameTypes)
-        if (t.uType == uType) return &t;
-    return nullptr;
+        if (t.uType == uType) return t;
+    return FrameTypeInfo{uType, -1, FrameDirection::Both};
 }
 
 // Body length of a type the client accepts from the proxy, or -1 for a type it
 // drops.
 inline constexpr int ReceivedBodyLength(unsigned char uType) {
-    const FrameTypeInfo* p = FindFrameType(uType);
-    if (p == nullptr || p->eDirection == FrameDirection::ToProxy) return -1;
-    return p->nFrameLength - kFrameHeaderLength;
+    const FrameTypeInfo t = FrameTypeRow(uType);
+    if (t.nFrameLength < 0 || t.eDirection == FrameDirection::ToProxy) return -1;
+    return t.nFrameLength - kFrameHeaderLength;
 }
 
 // Body length of a type the proxy accepts from a client, or -1.
 inline constexpr int SentBodyLength(unsigned char uType) {
-    const FrameTypeInfo* p = FindFrameType(uType);
-    if (p == nullptr || p->eDirection == FrameDirection::FromProxy) return -1;
-    return p->nFrameLength - kFrameHeaderLength;
+    const FrameTypeInfo t = FrameTypeRow(uType);
+    if (t.nFrameLength < 0 || t.eDirection == FrameDirection::FromProxy) return -1;
+    return t.nFrameLength - kFrameHeaderLength;
 }

@@ -4,8 +4,10 @@
 
 static_assert(IsWellFormed(kInitializeWithPass) && IsWellFormed(kInitializeWithSession) &&
               IsWellFormed(kUpdateTokenWithSession));
-static_assert(MaxSlot(kInitializeWithPass) == std::size(LoginWithPassRecord{}.apszText));
-static_assert(MaxSlot(kInitializeWithSession) == std::size(LoginWithSessionRecord{}.apszText));
+static_assert(static_cast<size_t>(MaxSlot(kInitializeWithPass)) ==
+              std::size(LoginWithPassRecord{}.apszText));
+static_assert(static_cast<size_t>(MaxSlot(kInitializeWithSession)) ==
+              std::size(LoginWithSessionRecord{}.apszText));
 static_assert(sizeof(LoginWithPassRecord) == 13 * 8 && sizeof(LoginWithSessionRecord) == 4 * 8,
               "the host passes records of 8-byte pointers");
 

@@ -162,8 +162,7 @@ constexpr int MaxSlot(const RequestSpec& s) {
 // rule on a slot that is sent and no longer than its field, every conditional
 // rule with a comparison.
 constexpr bool IsWellFormed(const RequestSpec& s) {
-    const FrameTypeInfo* pType = FindFrameType(s.uType);
-    if (pType == nullptr || pType->eDirection != FrameDirection::ToProxy) return false;
+    if (FrameTypeRow(s.uType).eDirection != FrameDirection::ToProxy) return false;
     const int nLength = FrameLength(s);
     if (nLength > kFrameBufferSize || s.stCodes.nLateRules > static_cast<int>(s.rules.size()))
         return false;
@@ -189,10 +188,10 @@ constexpr bool IsWellFormed(const RequestSpec& s) {
         }
     }
     for (const FieldRule& r : s.rules) {
-        const FieldCopy* pField = nullptr;
+        int nWidth = 0;  // no pointers here: see FrameTypeRow
         for (const FieldCopy& f : s.fields)
-            if (f.nSlot == r.nSlot) pField = &f;
-        if (r.nSlot < 1 || pField == nullptr || r.nMax < 1 || r.nMax > pField->nWidth) return false;
+            if (f.nSlot == r.nSlot) nWidth = f.nWidth;
+        if (r.nSlot < 1 || r.nMax < 1 || r.nMax > nWidth) return false;
         if (r.eShape == Shape::Conditional && r.stWhen.aAll[0].nSlot < 1) return false;
     }
     return true;
