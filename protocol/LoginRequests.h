@@ -17,16 +17,16 @@ inline constexpr FieldCopy kPassFields[] = {
     {9, 127, 2750}, {10, 2877, 250}, {11, 3127, 256},  {12, 3383, 2},
 };
 inline constexpr ConstantBytes kPassConstants[] = {{12, "7"}, {3385, zq::kLibVersion}};
-inline constexpr RequestSpec kInitializeWithPass{0x20, kPassRules, kPassFields, kPassConstants,
+inline constexpr RequestTables kInitializeWithPass{0x20, kPassRules, kPassFields, kPassConstants,
                                                  kCommonCodes};
 
 inline constexpr FieldRule kSessionRules[] = {
     {1, 10, Shape::Required}, {2, 100, Shape::Required}, {3, 2, Shape::Required}};
 inline constexpr FieldCopy kSessionFields[] = {{1, 2, 10}, {2, 13, 100}, {3, 113, 2}};
 inline constexpr ConstantBytes kSessionConstants[] = {{12, "2"}, {115, zq::kLibVersion}};
-inline constexpr RequestSpec kInitializeWithSession{0x22, kSessionRules, kSessionFields,
+inline constexpr RequestTables kInitializeWithSession{0x22, kSessionRules, kSessionFields,
                                                     kSessionConstants, kCommonCodes};
-inline constexpr RequestSpec kUpdateTokenWithSession{0x24, kSessionRules, kSessionFields,
+inline constexpr RequestTables kUpdateTokenWithSession{0x24, kSessionRules, kSessionFields,
                                                      kSessionConstants, kCommonCodes};
 
 // The password login of a client that is not null: checks, lays out and

@@ -48,13 +48,13 @@ bool Passes(const FieldRule& r, const char* const* apszText) {
 
 }  // namespace
 
-int32_t CheckRequest(const RequestSpec& s, const char* const* apszText) {
+int32_t CheckRequest(const RequestTables& s, const char* const* apszText) {
     for (size_t i = 0; i < s.rules.size(); ++i)
         if (!Passes(s.rules[i], apszText)) return RuleCode(s, i);
     return AllValidCode(s);
 }
 
-void LayOutRequest(const RequestSpec& s, const char* const* apszText, const char* pszIdentity,
+void LayOutRequest(const RequestTables& s, const char* const* apszText, const char* pszIdentity,
                    unsigned char (&abFrame)[kFrameBufferSize]) {
     std::memset(abFrame, 0, sizeof abFrame);
     abFrame[0] = kEsc;
@@ -68,7 +68,7 @@ void LayOutRequest(const RequestSpec& s, const char* const* apszText, const char
         std::memcpy(abFrame + c.nOffset, c.svBytes.data(), c.svBytes.size());
 }
 
-int32_t BuildRequest(const RequestSpec& s, CZQClient& client, const char* const* apszText) {
+int32_t BuildRequest(const RequestTables& s, CZQClient& client, const char* const* apszText) {
     const int32_t nCheck = CheckRequest(s, apszText);
     if (nCheck != AllValidCode(s)) return nCheck;
     unsigned char abFrame[kFrameBufferSize];

@@ -1,8 +1,8 @@
 // The request engine. Every login and order request is the same three steps
 // over constant tables: check the host's texts rule by rule in the order of the
 // rule table, lay them out in a zero-filled frame by the field table, and hand
-// exactly the frame's length to SSLSendAll. A request is nothing but data (a
-// RequestSpec); nothing here tells one request from another.
+// exactly the frame's length to SSLSendAll. A request is nothing but data, its
+// RequestTables; nothing here tells one request from another.
 //
 // Texts are addressed by slot, as the host's record numbers them: slot k is
 // apszText[k - 1], the record's client handle being slot 0.
@@ -111,11 +111,14 @@ struct ResultCodes {
     int32_t nAllValid;
     int nLateRules;
 };
+// null handle n+1, write failed n+2, all passed n+3
 inline constexpr ResultCodes kCommonCodes{1, 2, 3, 0};
+// all passed n+1, null handle n+2, write failed n+3
 inline constexpr ResultCodes kHandleAfterAllValidCodes{2, 3, 1, 0};
+// as kCommonCodes, and the last two rules are n+4 and n+5
 inline constexpr ResultCodes kTwoLateRulesCodes{1, 2, 3, 2};
 
-struct RequestSpec {
+struct RequestTables {
     unsigned char uType;
     TableView<FieldRule> rules;
     TableView<FieldCopy> fields;
@@ -123,29 +126,29 @@ struct RequestSpec {
     ResultCodes stCodes;
 };
 
-constexpr int32_t FrameLength(const RequestSpec& s) {
+constexpr int32_t FrameLength(const RequestTables& s) {
     return kFrameHeaderLength + SentBodyLength(s.uType);
 }
-constexpr int32_t OrdinaryRules(const RequestSpec& s) {
+constexpr int32_t OrdinaryRules(const RequestTables& s) {
     return static_cast<int32_t>(s.rules.size()) - s.stCodes.nLateRules;
 }
-constexpr int32_t NullHandleCode(const RequestSpec& s) {
+constexpr int32_t NullHandleCode(const RequestTables& s) {
     return OrdinaryRules(s) + s.stCodes.nNullHandle;
 }
-constexpr int32_t WriteFailedCode(const RequestSpec& s) {
+constexpr int32_t WriteFailedCode(const RequestTables& s) {
     return OrdinaryRules(s) + s.stCodes.nWriteFailed;
 }
-constexpr int32_t AllValidCode(const RequestSpec& s) {
+constexpr int32_t AllValidCode(const RequestTables& s) {
     return OrdinaryRules(s) + s.stCodes.nAllValid;
 }
 // The code of the rule at index i of the rule table.
-constexpr int32_t RuleCode(const RequestSpec& s, size_t i) {
+constexpr int32_t RuleCode(const RequestTables& s, size_t i) {
     const int32_t n = static_cast<int32_t>(i) + 1;
     return n <= OrdinaryRules(s) ? n : n + s.stCodes.nAllValid;
 }
 
 // The highest slot the tables read, so that a record can be checked to hold it.
-constexpr int MaxSlot(const RequestSpec& s) {
+constexpr int MaxSlot(const RequestTables& s) {
     int nMax = 0;
     auto see = [&nMax](int nSlot) { nMax = nSlot > nMax ? nSlot : nMax; };
     for (const FieldRule& r : s.rules) {
@@ -157,11 +160,11 @@ constexpr int MaxSlot(const RequestSpec& s) {
     return nMax;
 }
 
-// Compile-time guard for a table, to static_assert beside it: a request type, every field and constant
-// inside the frame and after the header, no two of them overlapping, every
-// rule on a slot that is sent and no longer than its field, every conditional
-// rule with a comparison.
-constexpr bool IsWellFormed(const RequestSpec& s) {
+// Compile-time guard for a request's tables, to static_assert beside them: a
+// request type, every field and constant inside the frame and after the
+// header, no two of them overlapping, every rule on a slot that is sent and no
+// longer than its field, every conditional rule with a comparison.
+constexpr bool IsWellFormed(const RequestTables& s) {
     if (FrameTypeRow(s.uType).eDirection != FrameDirection::ToProxy) return false;
     const int nLength = FrameLength(s);
     if (nLength > kFrameBufferSize || s.stCodes.nLateRules > static_cast<int>(s.rules.size()))
@@ -198,20 +201,20 @@ constexpr bool IsWellFormed(const RequestSpec& s) {
 }
 
 // The first failing rule's code, or AllValidCode. May throw (Trim allocates).
-int32_t CheckRequest(const RequestSpec& s, const char* const* apszText);
+int32_t CheckRequest(const RequestTables& s, const char* const* apszText);
 // Lays out the frame in abFrame. pszIdentity may be null (its field stays zero).
-void LayOutRequest(const RequestSpec& s, const char* const* apszText, const char* pszIdentity,
+void LayOutRequest(const RequestTables& s, const char* const* apszText, const char* pszIdentity,
                    unsigned char (&abFrame)[kFrameBufferSize]);
 // Checks, lays out on this thread's stack and sends: 0, a rule code or the
 // write-failed code. Runs on the caller's thread; takes the client's send lock
 // inside SSLSendAll. May throw.
-int32_t BuildRequest(const RequestSpec& s, CZQClient& client, const char* const* apszText);
+int32_t BuildRequest(const RequestTables& s, CZQClient& client, const char* const* apszText);
 
 // What every login and order export runs. A null record or handle gives the
 // null-handle code before anything else is read; build(client, apszText) runs
 // inside a handler that turns every exception into -1.
 template <class Record, class Build>
-int32_t RunRequest(const RequestSpec& s, const Record* pRecord, Build build) noexcept {
+int32_t RunRequest(const RequestTables& s, const Record* pRecord, Build build) noexcept {
     if (pRecord == nullptr || pRecord->pClient == nullptr) return NullHandleCode(s);
     try {
         return build(*pRecord->pClient, pRecord->apszText);
@@ -220,7 +223,7 @@ int32_t RunRequest(const RequestSpec& s, const Record* pRecord, Build build) noe
     }
 }
 template <class Record>
-int32_t RunRequest(const RequestSpec& s, const Record* pRecord) noexcept {
+int32_t RunRequest(const RequestTables& s, const Record* pRecord) noexcept {
     return RunRequest(s, pRecord, [&s](CZQClient& client, const char* const* apszText) {
         return BuildRequest(s, client, apszText);
     });

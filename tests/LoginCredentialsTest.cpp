@@ -39,8 +39,8 @@ const Login kLogins[] = {
      {10, 1, 50, 10, 2, 1, 30, 20, 2750, 250, 256, 2}},
     {"InitializeWithSession", 0x22, 371, 5, SendWith<LoginWithSessionRecord, InitializeWithSession>,
      {10, 100, 2}},
-    {"UpdateTokenWithSession", 0x24, 371, 5, SendWith<LoginWithSessionRecord, UpdateTokenWithSession>,
-     {10, 100, 2}},
+    {"UpdateTokenWithSession", 0x24, 371, 5,
+     SendWith<LoginWithSessionRecord, UpdateTokenWithSession>, {10, 100, 2}},
 };
 
 TEST(LoginCredentials, NoRecordOrReasonShowsTheTextsAfterTheFirst) {
@@ -66,9 +66,8 @@ TEST(LoginCredentials, NoRecordOrReasonShowsTheTextsAfterTheFirst) {
         }
         EXPECT_EQ(strReason, "SSLSendAll_SetOffline[U1], SendBuf[" + strShown + strLen +
                                  ", SSL_get_error: 1");
-        EXPECT_EQ(CallbackLog::Get().RecordsContaining("SSLSendAll[U1], SendBuf[" + strShown + strLen)
-                      .size(),
-                  1u);
+        const std::string strRecord = "SSLSendAll[U1], SendBuf[" + strShown + strLen;
+        EXPECT_EQ(CallbackLog::Get().RecordsContaining(strRecord).size(), 1u);
         // A going-disconnect notice prints the last frame sent; the latch that
         // the failed write closed is opened again as a new link would find it.
         pClient->m_bDisconnectSeen = false;

@@ -133,6 +133,12 @@ PassTexts ShortPassTexts() {
     return t;
 }
 
+SessionTexts ShortSessionTexts() {
+    SessionTexts t;
+    for (int i = 0; i < 3; ++i) t.Set(i + 1, std::string(1, static_cast<char>('A' + i)));
+    return t;
+}
+
 TEST_F(LoginRequests, PasswordLoginGoldenFrames) {
     PassTexts tCut = ShortPassTexts();
     tCut.Set(4, "0123456789" "XXXXX");
@@ -165,7 +171,8 @@ TEST_F(LoginRequests, PasswordLoginGoldenFrames) {
         const Outcome o = Pass(c.t);
         EXPECT_EQ(o.nCode, 12) << c.pszName << ": never connected, so the write fails";
         EXPECT_EQ(o.nSentLength, 3651) << c.pszName;
-        EXPECT_TRUE(o.strSent == c.strFrame) << c.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
+        EXPECT_TRUE(o.strSent == c.strFrame)
+            << c.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
     }
 }
 
@@ -176,10 +183,7 @@ TEST_F(LoginRequests, SessionGoldenFrames) {
         tFull.Set(1, std::string(10, 'a'));
         tFull.Set(2, std::string(100, 'b'));
         tFull.Set(3, "cc");
-        SessionTexts tShort;
-        tShort.Set(1, "A");
-        tShort.Set(2, "B");
-        tShort.Set(3, "C");
+        const SessionTexts tShort = ShortSessionTexts();
         struct Case {
             SessionTexts t;
             std::string strFrame;
@@ -187,8 +191,8 @@ TEST_F(LoginRequests, SessionGoldenFrames) {
         const Case kCases[] = {
             {tFull, Expected().Put("\x1B" + strType).Fill('a', 10).Put("2").Fill('b', 100)
                         .Put("cc").Put("1.0.7").Fill('\0', 251).Frame(371)},
-            {tShort, Expected().Put("\x1B" + strType + "A").Fill('\0', 9).Put("2" "B").Fill('\0', 99)
-                         .Put("C").Fill('\0', 1).Put("1.0.7").Fill('\0', 251).Frame(371)},
+            {tShort, Expected().Put("\x1B" + strType + "A").Fill('\0', 9).Put("2" "B")
+                         .Fill('\0', 99).Put("C").Fill('\0', 1).Put("1.0.7").Fill('\0', 251).Frame(371)},
         };
         for (const auto& c : kCases) {
             const Outcome o = Session(req.pfn, c.t);
@@ -244,14 +248,10 @@ TEST_F(LoginRequests, PasswordLoginRuleBoundaries) {
 
 TEST_F(LoginRequests, SessionRuleBoundaries) {
     const RuleCase kRules[] = {{1, 10, 1}, {2, 100, 2}, {3, 2, 3}};
-    SessionTexts tValid;
-    tValid.Set(1, "A");
-    tValid.Set(2, "B");
-    tValid.Set(3, "C");
     for (const auto& req : kSessionRequests) {
         SCOPED_TRACE(req.pszName);
         for (const auto& r : kRules)
-            CheckBoundaries(r, tValid, 5,
+            CheckBoundaries(r, ShortSessionTexts(), 5,
                             [this, &req](const SessionTexts& t) { return Session(req.pfn, t); });
     }
 }
@@ -284,10 +284,7 @@ TEST_F(LoginRequests, NullHandleBeforeEverything) {
 }
 
 TEST_F(LoginRequests, WriteFailsOnANeverConnectedOrClosedClient) {
-    SessionTexts tSession;
-    tSession.Set(1, "A");
-    tSession.Set(2, "B");
-    tSession.Set(3, "C");
+    const SessionTexts tSession = ShortSessionTexts();
     // Never connected: the first write attempt fails and takes the client
     // offline. Closed: nothing is attempted.
     Outcome o = Pass(ShortPassTexts());

@@ -24,17 +24,17 @@ struct Record {  // shaped as the public records are
 };
 
 template <size_t N>
-constexpr RequestSpec Spec(const FieldRule (&aRules)[N], ResultCodes stCodes = kCommonCodes) {
-    return RequestSpec{0x50, aRules, kFields, {}, stCodes};
+constexpr RequestTables Tables(const FieldRule (&aRules)[N], ResultCodes stCodes = kCommonCodes) {
+    return RequestTables{0x50, aRules, kFields, {}, stCodes};
 }
 
-int32_t Check(const RequestSpec& s, const Texts& t) { return CheckRequest(s, t.data()); }
+int32_t Check(const RequestTables& s, const Texts& t) { return CheckRequest(s, t.data()); }
 
 // Whether the rule on slot 4 (at most 2 bytes) is required, optional or skipped
 // for the control texts in slots 1 to 3.
 enum class Seen { Required, Optional, Skipped };
 
-Seen RuleOnSlotFour(const RequestSpec& s, Texts t) {
+Seen RuleOnSlotFour(const RequestTables& s, Texts t) {
     t[3] = nullptr;
     const bool bNullFails = Check(s, t) == 1;
     t[3] = "abc";
@@ -55,93 +55,94 @@ constexpr FieldRule kOnAll[] = {
 constexpr FieldRule kGated[] = {
     {4, 2, Shape::Conditional, OnlyIfFilled(2, When(Equals(2, "01", "02")))}};
 
-constexpr RequestSpec kRequiredSpec = Spec(kRequired);
-constexpr RequestSpec kOptionalSpec = Spec(kOptional);
-constexpr RequestSpec kOnCSpec = Spec(kOnC);
-constexpr RequestSpec kOnDOrCSpec = Spec(kOnDOrC);
-constexpr RequestSpec kOnEmptySpec = Spec(kOnEmpty);
-constexpr RequestSpec kOnAllSpec = Spec(kOnAll);
-constexpr RequestSpec kGatedSpec = Spec(kGated);
-static_assert(IsWellFormed(kOnAllSpec) && IsWellFormed(kGatedSpec));
+constexpr RequestTables kRequiredRequest = Tables(kRequired);
+constexpr RequestTables kOptionalRequest = Tables(kOptional);
+constexpr RequestTables kOnCRequest = Tables(kOnC);
+constexpr RequestTables kOnDOrCRequest = Tables(kOnDOrC);
+constexpr RequestTables kOnEmptyRequest = Tables(kOnEmpty);
+constexpr RequestTables kOnAllRequest = Tables(kOnAll);
+constexpr RequestTables kGatedRequest = Tables(kGated);
+static_assert(IsWellFormed(kOnAllRequest) && IsWellFormed(kGatedRequest));
 
 TEST(RequestEngine, ShapeBoundaries) {
     struct Case {
-        const RequestSpec* pSpec;
+        const RequestTables* pRequest;
         const char* pszText;
         bool bPasses;
     };
     const Case kCases[] = {
-        {&kRequiredSpec, "ab", true},   {&kRequiredSpec, "abc", false},
-        {&kRequiredSpec, "", false},    {&kRequiredSpec, nullptr, false},
-        {&kOptionalSpec, "ab", true},   {&kOptionalSpec, "abc", false},
-        {&kOptionalSpec, "", true},     {&kOptionalSpec, nullptr, true},
-        {&kRequiredSpec, " ", true},  // presence is not judged on a trimmed copy
+        {&kRequiredRequest, "ab", true},   {&kRequiredRequest, "abc", false},
+        {&kRequiredRequest, "", false},    {&kRequiredRequest, nullptr, false},
+        {&kOptionalRequest, "ab", true},   {&kOptionalRequest, "abc", false},
+        {&kOptionalRequest, "", true},     {&kOptionalRequest, nullptr, true},
+        {&kRequiredRequest, " ", true},  // presence is not judged on a trimmed copy
     };
     for (const auto& c : kCases) {
-        const bool bRequired = c.pSpec == &kRequiredSpec;
+        const bool bRequired = c.pRequest == &kRequiredRequest;
         const Texts t = {nullptr, nullptr, nullptr, c.pszText, nullptr};
-        EXPECT_EQ(Check(*c.pSpec, t), c.bPasses ? AllValidCode(*c.pSpec) : 1)
+        EXPECT_EQ(Check(*c.pRequest, t), c.bPasses ? AllValidCode(*c.pRequest) : 1)
             << (bRequired ? "required " : "optional ") << (c.pszText ? c.pszText : "(null)");
     }
 }
 
 TEST(RequestEngine, ConditionsCompareTrimmedControlTexts) {
     struct Case {
-        const RequestSpec* pSpec;
+        const RequestTables* pRequest;
         Texts controls;
         Seen eSeen;
     };
     const Case kCases[] = {
         // one code: exact bytes after trimming the six white-space bytes
-        {&kOnCSpec, {"C"}, Seen::Required},
-        {&kOnCSpec, {" C "}, Seen::Required},
-        {&kOnCSpec, {"\tC\t"}, Seen::Required},
-        {&kOnCSpec, {"\nC\n"}, Seen::Required},
-        {&kOnCSpec, {"\f\v\r C"}, Seen::Required},
-        {&kOnCSpec, {"CC"}, Seen::Optional},
-        {&kOnCSpec, {"c"}, Seen::Optional},
-        {&kOnCSpec, {"C C"}, Seen::Optional},
-        {&kOnCSpec, {" "}, Seen::Optional},
-        {&kOnCSpec, {""}, Seen::Optional},
-        {&kOnCSpec, {nullptr}, Seen::Optional},
+        {&kOnCRequest, {"C"}, Seen::Required},
+        {&kOnCRequest, {" C "}, Seen::Required},
+        {&kOnCRequest, {"\tC\t"}, Seen::Required},
+        {&kOnCRequest, {"\nC\n"}, Seen::Required},
+        {&kOnCRequest, {"\f\v\r C"}, Seen::Required},
+        {&kOnCRequest, {"CC"}, Seen::Optional},
+        {&kOnCRequest, {"c"}, Seen::Optional},
+        {&kOnCRequest, {"C C"}, Seen::Optional},
+        {&kOnCRequest, {" "}, Seen::Optional},
+        {&kOnCRequest, {""}, Seen::Optional},
+        {&kOnCRequest, {nullptr}, Seen::Optional},
         // any of several codes
-        {&kOnDOrCSpec, {"D"}, Seen::Required},
-        {&kOnDOrCSpec, {" C"}, Seen::Required},
-        {&kOnDOrCSpec, {"DC"}, Seen::Optional},
-        {&kOnDOrCSpec, {"d"}, Seen::Optional},
+        {&kOnDOrCRequest, {"D"}, Seen::Required},
+        {&kOnDOrCRequest, {" C"}, Seen::Required},
+        {&kOnDOrCRequest, {"DC"}, Seen::Optional},
+        {&kOnDOrCRequest, {"d"}, Seen::Optional},
         // present and empty after trimming
-        {&kOnEmptySpec, {""}, Seen::Required},
-        {&kOnEmptySpec, {" \t\n"}, Seen::Required},
-        {&kOnEmptySpec, {nullptr}, Seen::Optional},
-        {&kOnEmptySpec, {"x"}, Seen::Optional},
+        {&kOnEmptyRequest, {""}, Seen::Required},
+        {&kOnEmptyRequest, {" \t\n"}, Seen::Required},
+        {&kOnEmptyRequest, {nullptr}, Seen::Optional},
+        {&kOnEmptyRequest, {"x"}, Seen::Optional},
         // every comparison must hold
-        {&kOnAllSpec, {"OS", "02", "US"}, Seen::Required},
-        {&kOnAllSpec, {" OS", "02\t", "\nUS"}, Seen::Required},
-        {&kOnAllSpec, {"OS", "02", "us"}, Seen::Optional},
-        {&kOnAllSpec, {"OS", "01", "US"}, Seen::Optional},
-        {&kOnAllSpec, {"os", "02", "US"}, Seen::Optional},
-        {&kOnAllSpec, {nullptr, "02", "US"}, Seen::Optional},
-        {&kOnAllSpec, {"OS", nullptr, "US"}, Seen::Optional},
-        {&kOnAllSpec, {"OS", "02", nullptr}, Seen::Optional},
+        {&kOnAllRequest, {"OS", "02", "US"}, Seen::Required},
+        {&kOnAllRequest, {" OS", "02\t", "\nUS"}, Seen::Required},
+        {&kOnAllRequest, {"OS", "02", "us"}, Seen::Optional},
+        {&kOnAllRequest, {"OS", "01", "US"}, Seen::Optional},
+        {&kOnAllRequest, {"os", "02", "US"}, Seen::Optional},
+        {&kOnAllRequest, {nullptr, "02", "US"}, Seen::Optional},
+        {&kOnAllRequest, {"OS", nullptr, "US"}, Seen::Optional},
+        {&kOnAllRequest, {"OS", "02", nullptr}, Seen::Optional},
         // the gate looks at the untrimmed text: null or empty skips the rule
-        {&kGatedSpec, {nullptr, nullptr}, Seen::Skipped},
-        {&kGatedSpec, {nullptr, ""}, Seen::Skipped},
-        {&kGatedSpec, {nullptr, "01"}, Seen::Required},
-        {&kGatedSpec, {nullptr, " 02 "}, Seen::Required},
-        {&kGatedSpec, {nullptr, "03"}, Seen::Optional},
-        {&kGatedSpec, {nullptr, " "}, Seen::Optional},
+        {&kGatedRequest, {nullptr, nullptr}, Seen::Skipped},
+        {&kGatedRequest, {nullptr, ""}, Seen::Skipped},
+        {&kGatedRequest, {nullptr, "01"}, Seen::Required},
+        {&kGatedRequest, {nullptr, " 02 "}, Seen::Required},
+        {&kGatedRequest, {nullptr, "03"}, Seen::Optional},
+        {&kGatedRequest, {nullptr, " "}, Seen::Optional},
     };
     for (const auto& c : kCases) {
         std::string strCase;
-        for (const char* psz : c.controls) strCase += std::string("[") + (psz ? psz : "(null)") + "]";
-        EXPECT_EQ(RuleOnSlotFour(*c.pSpec, c.controls), c.eSeen) << strCase;
+        for (const char* psz : c.controls)
+            strCase += std::string("[") + (psz ? psz : "(null)") + "]";
+        EXPECT_EQ(RuleOnSlotFour(*c.pRequest, c.controls), c.eSeen) << strCase;
     }
 }
 
 TEST(RequestEngine, FirstFailingRuleInCheckOrderWins) {
     static constexpr FieldRule kRules[] = {
         {2, 3, Shape::Required}, {1, 3, Shape::Required}, {3, 3, Shape::Optional}};
-    constexpr RequestSpec s = Spec(kRules);
+    constexpr RequestTables s = Tables(kRules);
     EXPECT_EQ(Check(s, {nullptr, nullptr, "long"}), 1);
     EXPECT_EQ(Check(s, {"long", "ok", "long"}), 2);
     EXPECT_EQ(Check(s, {"ok", "ok", "long"}), 3);
@@ -156,23 +157,23 @@ TEST(RequestEngine, ResultNumberingSchemes) {
                                     {4, 2, Shape::Optional},
                                     {5, 2, Shape::Optional}};
     static constexpr FieldRule kThree[] = {kRules[0], kRules[1], kRules[2]};
-    constexpr RequestSpec kCommon = Spec(kThree);
-    constexpr RequestSpec kSplit = Spec(kThree, kHandleAfterAllValidCodes);
-    constexpr RequestSpec kLate = Spec(kRules, kTwoLateRulesCodes);
+    constexpr RequestTables kCommon = Tables(kThree);
+    constexpr RequestTables kSplit = Tables(kThree, kHandleAfterAllValidCodes);
+    constexpr RequestTables kLate = Tables(kRules, kTwoLateRulesCodes);
     struct Case {
-        const RequestSpec* pSpec;
+        const RequestTables* pRequest;
         int32_t nNullHandle, nWriteFailed, nAllValid;
     };
     const Case kCases[] = {{&kCommon, 4, 5, 6}, {&kSplit, 5, 6, 4}, {&kLate, 4, 5, 6}};
     for (const auto& c : kCases) {
         const Texts tValid = {"a", "b", "c", nullptr, nullptr};
-        EXPECT_EQ(Check(*c.pSpec, tValid), c.nAllValid);
+        EXPECT_EQ(Check(*c.pRequest, tValid), c.nAllValid);
         Record stNull = {nullptr, {"long", "long", "long", "long", "long"}};
-        EXPECT_EQ(RunRequest(*c.pSpec, &stNull), c.nNullHandle);
-        EXPECT_EQ(RunRequest(*c.pSpec, static_cast<const Record*>(nullptr)), c.nNullHandle);
+        EXPECT_EQ(RunRequest(*c.pRequest, &stNull), c.nNullHandle);
+        EXPECT_EQ(RunRequest(*c.pRequest, static_cast<const Record*>(nullptr)), c.nNullHandle);
         CZQClient stNeverConnected;
         Record stValid = {&stNeverConnected, {"a", "b", "c"}};
-        EXPECT_EQ(RunRequest(*c.pSpec, &stValid), c.nWriteFailed);
+        EXPECT_EQ(RunRequest(*c.pRequest, &stValid), c.nWriteFailed);
     }
     // Late rules follow the all-valid value, and only run after every other.
     EXPECT_EQ(Check(kLate, {"a", "b", "c", "long", nullptr}), 7);
@@ -181,7 +182,7 @@ TEST(RequestEngine, ResultNumberingSchemes) {
 }
 
 TEST(RequestEngine, EveryExceptionBecomesMinusOne) {
-    constexpr RequestSpec s = Spec(kOptional);
+    constexpr RequestTables s = Tables(kOptional);
     CZQClient stClient;
     const Record stRecord = {&stClient, {}};
     EXPECT_EQ(RunRequest(s, &stRecord, [](CZQClient&, const char* const*) -> int32_t {
@@ -195,7 +196,7 @@ TEST(RequestEngine, EveryExceptionBecomesMinusOne) {
 TEST(RequestEngine, LayoutCopiesAtMostEachWidthAndTheIdentity) {
     static constexpr FieldCopy kLayout[] = {{1, 2, 4}, {kMachineIdentity, 6, 50}, {2, 56, 3}};
     static constexpr ConstantBytes kConstants[] = {{59, "K"}};
-    constexpr RequestSpec s{0x50, {}, kLayout, kConstants, kCommonCodes};
+    constexpr RequestTables s{0x50, {}, kLayout, kConstants, kCommonCodes};
     static_assert(IsWellFormed(s) && FrameLength(s) == 3690);
     const std::string strIdentity(50, 'M');
     const std::string strLongIdentity = strIdentity + "overflow";
