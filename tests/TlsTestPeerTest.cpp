@@ -1,0 +1,149 @@
+// The test peer and the certificate factory, tried with a plain OpenSSL client.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tests/support/TestTlsClient.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zqtest::PeerOptions;
+using zqtest::TestCert;
+using zqtest::TestTlsClient;
+using zqtest::TlsTestPeer;
+
+const std::string kHtbt = "\x1B" "0HTBT";
+const std::string kHtbr = "\x1B" "1HTBR";
+
+// A session login frame: type 0x22, 369 body bytes.
+std::string SessionLoginFrame(char cFill) { return "\x1B\x22" + std::string(369, cFill); }
+
+TEST(TestPki, ChainsVerifyAgainstTheTestCaAsIntended) {
+    struct Case {
+        TestCert eCert;
+        bool bVerifies;
+    };
+    const Case kCases[] = {
+        {TestCert::Server, true},     {TestCert::WrongName, true}, {TestCert::IpOnly, true},
+        {TestCert::Expired, false},   {TestCert::Untrusted, false},
+    };
+    for (const Case& c : kCases) {
+        TlsTestPeer peer(PeerOptions{c.eCert});
+        TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+        EXPECT_EQ(client.Connected(), c.bVerifies) << static_cast<int>(c.eCert);
+        // A handshake the client refused ends the connection and makes no client.
+        if (!c.bVerifies) {
+            EXPECT_TRUE(peer.WaitForClientGone(2s));
+        }
+        EXPECT_EQ(peer.WaitForClient(c.bVerifies ? 2s : 0s), c.bVerifies) << static_cast<int>(c.eCert);
+    }
+}
+
+TEST(TlsTestPeer, CutsFramesAnswersHeartbeatsAndSends) {
+    TlsTestPeer peer;
+    TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(peer.WaitForClient(2s));
+
+    // A frame split over two writes, then a heartbeat request in the same write.
+    const std::string strLogin = SessionLoginFrame('a');
+    ASSERT_TRUE(client.Write(strLogin.substr(0, 100)));
+    ASSERT_TRUE(client.Write(strLogin.substr(100) + kHtbt));
+    ASSERT_TRUE(peer.WaitForFrames(2, 2s));
+    const auto vFrames = peer.Frames();
+    ASSERT_EQ(vFrames.size(), 2u);
+    EXPECT_EQ(vFrames[0].nClient, 1);
+    EXPECT_EQ(vFrames[0].uType, 0x22);
+    EXPECT_EQ(vFrames[0].strFrame, strLogin);
+    EXPECT_EQ(vFrames[1].uType, 0x30);
+    EXPECT_EQ(vFrames[1].strFrame, kHtbt);
+    EXPECT_EQ(client.Read(kHtbr.size(), 2s), kHtbr);
+
+    // A session result: 772 body bytes, zero-padded.
+    ASSERT_TRUE(peer.SendFrame(0x23, "0000"));
+    std::string strExpected = "\x1B\x23" "0000";
+    strExpected.resize(774, '\0');
+    EXPECT_EQ(client.Read(774, 2s), strExpected);
+    ASSERT_TRUE(peer.Send("raw"));
+    EXPECT_EQ(client.Read(3, 2s), "raw");
+    EXPECT_TRUE(peer.Unparsed().empty());
+}
+
+TEST(TlsTestPeer, KeepsBytesThatAreNoFrame) {
+    TlsTestPeer peer;
+    TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Write(kHtbt + "\x1B\x7Fxyz" + kHtbt));
+    ASSERT_TRUE(peer.WaitForFrames(1, 2s));
+    for (int i = 0; i < 100 && peer.Unparsed().size() < 11; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(peer.Unparsed(), "\x1B\x7Fxyz" + kHtbt);
+    EXPECT_EQ(peer.Frames().size(), 1u);
+}
+
+TEST(TlsTestPeer, SilentOrNotReadingPeerAnswersNothing) {
+    TlsTestPeer peer(PeerOptions{TestCert::Server, true, false});
+    TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Write(kHtbt));
+    ASSERT_TRUE(peer.WaitForFrames(1, 2s));
+    EXPECT_EQ(client.Read(1, 300ms), "");
+
+    peer.StopReading();
+    ASSERT_TRUE(client.Write(kHtbt));
+    EXPECT_FALSE(peer.WaitForFrames(2, 300ms));
+}
+
+TEST(TlsTestPeer, CloseAndResetEndTheClientAndTheNextOneIsServed) {
+    TlsTestPeer peer;
+    {
+        TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+        ASSERT_TRUE(peer.WaitForClient(2s));
+        peer.Close();
+        EXPECT_TRUE(peer.WaitForClientGone(0ms));
+        EXPECT_EQ(client.Read(1, 2s), "");
+        EXPECT_EQ(SSL_get_shutdown(client.Ssl()) & SSL_RECEIVED_SHUTDOWN, SSL_RECEIVED_SHUTDOWN);
+        EXPECT_FALSE(peer.Send(kHtbr));  // no client now
+    }
+    {
+        TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+        ASSERT_TRUE(peer.WaitForClient(2s, 2));
+        ASSERT_TRUE(client.Write(kHtbt));
+        ASSERT_TRUE(peer.WaitForFrames(1, 2s));
+        EXPECT_EQ(peer.Frames()[0].nClient, 2);
+        EXPECT_EQ(client.Read(kHtbr.size(), 2s), kHtbr);
+        peer.Reset();
+        char c;
+        errno = 0;
+        ERR_clear_error();
+        EXPECT_LE(SSL_read(client.Ssl(), &c, 1), 0);
+        EXPECT_EQ(errno, ECONNRESET);
+    }
+}
+
+TEST(TlsTestPeer, StalledPeerAcceptsAndNeverAnswers) {
+    TlsTestPeer peer(PeerOptions{TestCert::Server, false});
+    const int nFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(nFd, 0);
+    sockaddr_in stAddr{};
+    stAddr.sin_family = AF_INET;
+    stAddr.sin_port = htons(peer.Port());
+    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(nFd, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr), 0);
+    EXPECT_TRUE(peer.WaitForClient(2s));
+    ASSERT_EQ(::write(nFd, "hello", 5), 5);
+    pollfd stPoll{nFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&stPoll, 1, 300), 0);
+    EXPECT_FALSE(peer.Send("x"));  // there is no TLS to send on
+    ::close(nFd);
+    EXPECT_TRUE(peer.WaitForClientGone(2s));
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include "tests/support/TlsTestPeer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "protocol/FrameTypes.h"
+
+namespace zqtest {
+
+namespace {
+
+constexpr auto kCommandWait = std::chrono::seconds(10);
+const std::string kHeartbeatRequest = "\x1B" "0HTBT";
+const std::string kHeartbeatAnswer = "\x1B" "1HTBR";
+
+void Require(bool bOk, const char* pszWhat) {
+    if (!bOk) throw std::runtime_error(std::string("TLS test peer: ") + pszWhat);
+}
+
+}  // namespace
+
+struct TlsTestPeer::Connection {
+    enum class End { Drop, CloseNotify, Reset };
+    struct Pending {
+        std::string strBytes;
+        std::shared_ptr<std::promise<bool>> pDone;  // null for the peer's own answers
+    };
+
+    int nFd = -1;
+    int nClient = 0;
+    SSL* pSsl = nullptr;
+    std::string strIn;  // received bytes not yet a whole frame
+    bool bInSync = true;
+    std::deque<Pending> deqSends;
+    short nWriteWants = POLLOUT;  // what a blocked SSL_write waits for
+    End eEnd = End::Drop;
+    std::shared_ptr<std::promise<bool>> pEndDone;  // the Close or Reset that ends it
+};
+
+TlsTestPeer::TlsTestPeer(PeerOptions stOptions)
+    : m_stOptions(stOptions), m_bAnswering(stOptions.bAnswerHeartbeats) {
+    const TestPki& pki = TestPki::Get();
+    m_pCtx = SSL_CTX_new(TLS_server_method());
+    Require(m_pCtx != nullptr, "SSL_CTX_new");
+    SSL_CTX_set_min_proto_version(m_pCtx, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(m_pCtx, TLS1_2_VERSION);
+    SSL_CTX_set_mode(m_pCtx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    Require(SSL_CTX_use_certificate_file(m_pCtx, pki.CertFile(m_stOptions.eCert).c_str(),
+                                         SSL_FILETYPE_PEM) == 1 &&
+                SSL_CTX_use_PrivateKey_file(m_pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM) == 1 &&
+                SSL_CTX_check_private_key(m_pCtx) == 1,
+            "certificate and key");
+
+    m_nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    Require(m_nListen >= 0, "socket");
+    sockaddr_in stAddr{};
+    stAddr.sin_family = AF_INET;
+    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLen = sizeof stAddr;
+    Require(::bind(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr) == 0 &&
+                ::listen(m_nListen, 16) == 0 &&
+                ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), &nLen) == 0,
+            "listen");
+    m_uPort = ntohs(stAddr.sin_port);
+    Require(::pipe2(m_anWake, O_NONBLOCK | O_CLOEXEC) == 0, "pipe");
+
+    m_thread = std::thread(&TlsTestPeer::Run, this);
+}
+
+TlsTestPeer::~TlsTestPeer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_bStop = true;
+    }
+    Wake();
+    if (m_thread.joinable()) m_thread.join();
+    for (Command& cmd : m_deqCommands) cmd.pDone->set_value(false);
+    ::close(m_nListen);
+    ::close(m_anWake[0]);
+    ::close(m_anWake[1]);
+    SSL_CTX_free(m_pCtx);
+}
+
+bool TlsTestPeer::WaitForClient(std::chrono::milliseconds timeout, int nClients) {
+    std::unique_lock<std::mutex> lock(m_mtx);
+    return m_cv.wait_for(lock, timeout, [&] { return m_nClients >= nClients; });
+}
+
+bool TlsTestPeer::WaitForClientGone(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mtx);
+    return m_cv.wait_for(lock, timeout, [&] { return m_nAccepted > 0 && !m_bOpen; });
+}
+
+int TlsTestPeer::ClientCount() {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_nClients;
+}
+
+std::vector<PeerFrame> TlsTestPeer::Frames() {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_vFrames;
+}
+
+bool TlsTestPeer::WaitForFrames(size_t nFrames, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mtx);
+    return m_cv.wait_for(lock, timeout, [&] { return m_vFrames.size() >= nFrames; });
+}
+
+std::string TlsTestPeer::Unparsed() {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_strUnparsed;
+}
+
+bool TlsTestPeer::Send(const std::string& strBytes) { return Post(CommandKind::Send, strBytes); }
+
+bool TlsTestPeer::SendFrame(unsigned char uType, const std::string& strBody) {
+    std::string strFrame = strBody;
+    const int nBody = ReceivedBodyLength(uType);
+    if (nBody >= 0) strFrame.resize(static_cast<size_t>(nBody), '\0');
+    strFrame.insert(0, 1, static_cast<char>(uType));
+    strFrame.insert(0, 1, static_cast<char>(kEsc));
+    return Send(strFrame);
+}
+
+void TlsTestPeer::StopReading() { m_bReading = false; }
+
+void TlsTestPeer::GoSilent() { m_bAnswering = false; }
+
+void TlsTestPeer::Close() { Post(CommandKind::Close, std::string()); }
+
+void TlsTestPeer::Reset() { Post(CommandKind::Reset, std::string()); }
+
+bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes) {
+    auto pDone = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = pDone->get_future();
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        if (m_bStop) return false;
+        m_deqCommands.push_back({eKind, std::move(strBytes), pDone});
+    }
+    Wake();
+    return done.wait_for(kCommandWait) == std::future_status::ready && done.get();
+}
+
+void TlsTestPeer::Wake() {
+    const char c = 1;
+    ssize_t n;
+    do {
+        n = ::write(m_anWake[1], &c, 1);
+    } while (n < 0 && errno == EINTR);  // a full pipe is awake already
+}
+
+void TlsTestPeer::DrainWake() {
+    char aBuf[64];
+    while (::read(m_anWake[0], aBuf, sizeof aBuf) > 0) {
+    }
+}
+
+// ---- peer thread -------------------------------------------------------------
+
+void TlsTestPeer::Run() {
+    // A write to a client that has gone must fail here, not end the process.
+    sigset_t stSet;
+    sigemptyset(&stSet);
+    sigaddset(&stSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &stSet, nullptr);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mtx);  // a stop may have ended the last client
+            if (m_bStop) return;
+        }
+        pollfd aPoll[2] = {{m_nListen, POLLIN, 0}, {m_anWake[0], POLLIN, 0}};
+        if (::poll(aPoll, 2, -1) < 0 && errno != EINTR) return;
+        if (aPoll[1].revents != 0) {
+            DrainWake();
+            if (!TakeCommands(nullptr)) return;
+        }
+        if (aPoll[0].revents & POLLIN) {
+            const int nFd = ::accept4(m_nListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (nFd >= 0) Serve(nFd);
+        }
+    }
+}
+
+void TlsTestPeer::Serve(int nFd) {
+    Connection c;
+    c.nFd = nFd;
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        ++m_nAccepted;
+        m_bOpen = true;
+    }
+    m_cv.notify_all();
+    if (!m_stOptions.bHandshake)
+        Stall(c);
+    else if (Handshake(c))
+        Talk(c);
+    EndConnection(c);
+}
+
+void TlsTestPeer::MarkConnected(Connection& c) {
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        c.nClient = ++m_nClients;
+        m_bConnected = true;
+    }
+    m_cv.notify_all();
+}
+
+// Holds the TCP connection without reading until the client or a command ends it.
+void TlsTestPeer::Stall(Connection& c) {
+    MarkConnected(c);
+    for (;;) {
+        short nReturned = 0;
+        if (!WaitIo(c, POLLRDHUP, nReturned)) return;
+        if (nReturned != 0) return;  // the client closed or reset
+    }
+}
+
+bool TlsTestPeer::Handshake(Connection& c) {
+    c.pSsl = SSL_new(m_pCtx);
+    if (c.pSsl == nullptr || SSL_set_fd(c.pSsl, c.nFd) != 1) return false;
+    SSL_set_accept_state(c.pSsl);
+    for (;;) {
+        ERR_clear_error();
+        const int rc = SSL_accept(c.pSsl);
+        if (rc == 1) break;
+        const int nClass = SSL_get_error(c.pSsl, rc);
+        if (nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) return false;
+        short nReturned = 0;
+        if (!WaitIo(c, nClass == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, nReturned)) return false;
+    }
+    MarkConnected(c);
+    return true;
+}
+
+void TlsTestPeer::Talk(Connection& c) {
+    for (;;) {
+        if (!WriteSends(c)) return;
+        const bool bReading = m_bReading;
+        short nEvents = bReading ? POLLIN : 0;
+        if (!c.deqSends.empty()) nEvents |= c.nWriteWants;
+        short nReturned = 0;
+        if (!WaitIo(c, nEvents, nReturned)) return;
+        if (m_bReading) {
+            if (nReturned != 0 && !ReadAvailable(c)) return;
+        } else if (nReturned & (POLLERR | POLLHUP)) {
+            return;  // reset while nobody reads
+        }
+    }
+}
+
+// Waits for the connection's events or a command; false when the connection is
+// to end.
+bool TlsTestPeer::WaitIo(Connection& c, short nEvents, short& nReturned) {
+    pollfd aPoll[2] = {{c.nFd, nEvents, 0}, {m_anWake[0], POLLIN, 0}};
+    if (::poll(aPoll, 2, -1) < 0) return errno == EINTR;
+    nReturned = aPoll[0].revents;
+    if (aPoll[1].revents != 0) {
+        DrainWake();
+        if (!TakeCommands(&c)) return false;
+    }
+    return true;
+}
+
+bool TlsTestPeer::TakeCommands(Connection* pConn) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (m_bStop) return false;
+    while (!m_deqCommands.empty()) {
+        Command cmd = std::move(m_deqCommands.front());
+        m_deqCommands.pop_front();
+        if (cmd.eKind == CommandKind::Send) {
+            if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected)
+                pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone});
+            else
+                cmd.pDone->set_value(false);
+        } else if (pConn == nullptr) {
+            cmd.pDone->set_value(true);  // nothing to end
+        } else {
+            pConn->eEnd = cmd.eKind == CommandKind::Close ? Connection::End::CloseNotify
+                                                          : Connection::End::Reset;
+            pConn->pEndDone = cmd.pDone;
+            return false;  // later commands wait for the next client
+        }
+    }
+    return true;
+}
+
+bool TlsTestPeer::WriteSends(Connection& c) {
+    while (!c.deqSends.empty()) {
+        Connection::Pending& p = c.deqSends.front();
+        if (!p.strBytes.empty()) {
+            ERR_clear_error();
+            const int n = SSL_write(c.pSsl, p.strBytes.data(), static_cast<int>(p.strBytes.size()));
+            if (n <= 0) {
+                const int nClass = SSL_get_error(c.pSsl, n);
+                if (nClass == SSL_ERROR_WANT_WRITE) c.nWriteWants = POLLOUT;
+                else if (nClass == SSL_ERROR_WANT_READ) c.nWriteWants = POLLIN;
+                else return false;
+                return true;
+            }
+        }
+        if (p.pDone) p.pDone->set_value(true);
+        c.deqSends.pop_front();
+    }
+    return true;
+}
+
+bool TlsTestPeer::ReadAvailable(Connection& c) {
+    char aBuf[16384];
+    while (m_bReading) {
+        ERR_clear_error();
+        const int n = SSL_read(c.pSsl, aBuf, sizeof aBuf);
+        if (n > 0) {
+            Consume(c, aBuf, static_cast<size_t>(n));
+            continue;
+        }
+        const int nClass = SSL_get_error(c.pSsl, n);
+        return nClass == SSL_ERROR_WANT_READ || nClass == SSL_ERROR_WANT_WRITE;
+    }
+    return true;
+}
+
+void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
+    c.strIn.append(pData, nLen);
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        size_t nPos = 0;
+        while (c.bInSync && c.strIn.size() - nPos >= kFrameHeaderLength) {
+            const auto uType = static_cast<unsigned char>(c.strIn[nPos + 1]);
+            const int nBody = SentBodyLength(uType);
+            if (static_cast<unsigned char>(c.strIn[nPos]) != kEsc || nBody < 0) {
+                c.bInSync = false;
+                break;
+            }
+            const size_t nFrame = kFrameHeaderLength + static_cast<size_t>(nBody);
+            if (c.strIn.size() - nPos < nFrame) break;
+            std::string strFrame = c.strIn.substr(nPos, nFrame);
+            nPos += nFrame;
+            if (m_bAnswering && strFrame == kHeartbeatRequest)
+                c.deqSends.push_back({kHeartbeatAnswer, nullptr});
+            m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
+        }
+        c.strIn.erase(0, nPos);
+        if (!c.bInSync) {
+            m_strUnparsed += c.strIn;
+            c.strIn.clear();
+        }
+    }
+    m_cv.notify_all();
+}
+
+void TlsTestPeer::EndConnection(Connection& c) {
+    if (c.pSsl != nullptr) {
+        if (c.eEnd == Connection::End::CloseNotify) {
+            ERR_clear_error();
+            SSL_shutdown(c.pSsl);  // one try: close_notify goes out unless the link is full
+        }
+        SSL_free(c.pSsl);
+    }
+    if (c.eEnd == Connection::End::Reset) {
+        linger stLinger{1, 0};
+        ::setsockopt(c.nFd, SOL_SOCKET, SO_LINGER, &stLinger, sizeof stLinger);
+    }
+    ::close(c.nFd);
+    ERR_clear_error();
+    for (Connection::Pending& p : c.deqSends)
+        if (p.pDone) p.pDone->set_value(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_bOpen = false;
+        m_bConnected = false;
+    }
+    m_cv.notify_all();
+    if (c.pEndDone) c.pEndDone->set_value(true);
+}
+
+}  // namespace zqtest

@@ -1,0 +1,136 @@
+// A scriptable proxy for the tests: an OpenSSL TLS 1.2 server on 127.0.0.1 at
+// an ephemeral port. It serves one client at a time, and after a client has
+// gone it accepts the next. What a client sends is cut into frames by the
+// lengths of the frame-type table and kept in order.
+//
+// One thread of its own does all socket and TLS work; the test-side calls below
+// hand it commands and may be called from any thread.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestPki.h"
+
+namespace zqtest {
+
+struct PeerOptions {
+    TestCert eCert = TestCert::Server;
+    // False: accept the TCP connection and never answer the handshake.
+    bool bHandshake = true;
+    // Answer each heartbeat request "\x1B" "0HTBT" with "\x1B" "1HTBR".
+    bool bAnswerHeartbeats = true;
+};
+
+struct PeerFrame {
+    int nClient;           // 1 for the first client connected, 2 for the next, ...
+    unsigned char uType;   // the second header byte
+    std::string strFrame;  // header and body
+};
+
+class TlsTestPeer {
+public:
+    explicit TlsTestPeer(PeerOptions stOptions = {});
+    // Drops any client without a word, stops the thread and closes the port.
+    ~TlsTestPeer();
+    TlsTestPeer(const TlsTestPeer&) = delete;
+    TlsTestPeer& operator=(const TlsTestPeer&) = delete;
+
+    uint16_t Port() const { return m_uPort; }
+    std::string PortText() const { return std::to_string(m_uPort); }
+
+    // True once nClients clients in all have connected: TLS handshake done, or
+    // TCP accepted when the handshake is stalled. A failed handshake is no client.
+    bool WaitForClient(std::chrono::milliseconds timeout, int nClients = 1);
+    // True once the peer holds no connection, after having accepted at least one:
+    // the client closed or reset it, its handshake failed, or Close or Reset ran.
+    bool WaitForClientGone(std::chrono::milliseconds timeout);
+    int ClientCount();  // clients connected so far
+
+    // Frames received so far, in order, from every client.
+    std::vector<PeerFrame> Frames();
+    bool WaitForFrames(size_t nFrames, std::chrono::milliseconds timeout);
+    // Bytes from the first that does not begin a frame of a type clients send
+    // (the stream cannot be resynchronised after that), to the end; per client,
+    // appended in order.
+    std::string Unparsed();
+
+    // Writes the bytes to the connected client. True once all are handed to
+    // TLS; false when no client is connected (or it is only stalled), the
+    // connection ends first, or 10 seconds pass.
+    bool Send(const std::string& strBytes);
+    // ESC, the type and the body, zero-padded or cut to the body length that the
+    // frame-type table gives for frames clients receive; the body goes as given
+    // for a type clients do not receive.
+    bool SendFrame(unsigned char uType, const std::string& strBody);
+
+    // No more TLS reads, so the client's writes back up once the buffers fill.
+    void StopReading();
+    // No more heartbeat answers.
+    void GoSilent();
+    // Ends the current connection: TLS close_notify, then close. Returns once done.
+    void Close();
+    // Ends the current connection with a reset (SO_LINGER 0, then close).
+    void Reset();
+
+private:
+    enum class CommandKind { Send, Close, Reset };
+    struct Command {
+        CommandKind eKind;
+        std::string strBytes;
+        std::shared_ptr<std::promise<bool>> pDone;
+    };
+    struct Connection;  // the peer thread's own state of one client
+
+    bool Post(CommandKind eKind, std::string strBytes);
+
+    // ---- peer thread only ----
+    void Run();
+    void Serve(int nFd);
+    void Stall(Connection& c);
+    bool Handshake(Connection& c);
+    void MarkConnected(Connection& c);
+    void Talk(Connection& c);
+    bool WaitIo(Connection& c, short nEvents, short& nReturned);
+    bool TakeCommands(Connection* pConn);  // false: the connection is to end now
+    bool WriteSends(Connection& c);
+    bool ReadAvailable(Connection& c);
+    void Consume(Connection& c, const char* pData, size_t nLen);
+    void EndConnection(Connection& c);
+    void Wake();
+    void DrainWake();
+
+    const PeerOptions m_stOptions;
+    SSL_CTX* m_pCtx = nullptr;
+    int m_nListen = -1;
+    int m_anWake[2] = {-1, -1};  // self-pipe that wakes the peer thread
+    uint16_t m_uPort = 0;
+
+    std::mutex m_mtx;  // guards everything below
+    std::condition_variable m_cv;
+    std::deque<Command> m_deqCommands;
+    std::vector<PeerFrame> m_vFrames;
+    std::string m_strUnparsed;
+    int m_nClients = 0;
+    int m_nAccepted = 0;
+    bool m_bOpen = false;  // a TCP connection is held
+    bool m_bConnected = false;  // ... and is a client (handshake done or stalled)
+    bool m_bStop = false;
+    std::atomic<bool> m_bReading{true};
+    std::atomic<bool> m_bAnswering;
+
+    std::thread m_thread;  // last: starts when everything above is ready
+};
+
+}  // namespace zqtest
