@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -237,6 +238,35 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs) {
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) KeepSocketError();
     return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
+}
+
+namespace {
+sigset_t PipeSet() {
+    sigset_t stSet;
+    sigemptyset(&stSet);
+    sigaddset(&stSet, SIGPIPE);
+    return stSet;
+}
+}  // namespace
+
+NoSigPipe::NoSigPipe() {
+    static_assert(sizeof(sigset_t) <= sizeof m_abOldMask, "signal mask does not fit");
+    sigset_t stPending;
+    sigpending(&stPending);
+    m_bWasPending = sigismember(&stPending, SIGPIPE) == 1;
+    const sigset_t stSet = PipeSet();
+    pthread_sigmask(SIG_BLOCK, &stSet, reinterpret_cast<sigset_t*>(m_abOldMask));
+}
+
+NoSigPipe::~NoSigPipe() {
+    if (!m_bWasPending) {
+        // Take the SIGPIPE our own write raised, if any, before unblocking.
+        const sigset_t stSet = PipeSet();
+        const timespec tsZero{};
+        while (sigtimedwait(&stSet, nullptr, &tsZero) > 0) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_abOldMask), nullptr);
 }
 
 bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs) {

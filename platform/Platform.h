@@ -56,6 +56,21 @@ std::string InetNtoa(uint32_t uAddrNetOrder);
 // 1 ready, 0 timed out, -1 error. A negative time-out waits without bound.
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
 
+// While it lives, a write to a connection the peer has closed fails with an
+// error on the calling thread instead of raising SIGPIPE, which would end the
+// host's process. Hold it around every TLS call that may write.
+class NoSigPipe {
+public:
+    NoSigPipe();
+    ~NoSigPipe();
+    NoSigPipe(const NoSigPipe&) = delete;
+    NoSigPipe& operator=(const NoSigPipe&) = delete;
+
+private:
+    alignas(8) unsigned char m_abOldMask[128];
+    bool m_bWasPending;
+};
+
 // ---- name lookup -----------------------------------------------------------
 
 // IPv4 addresses of a name in the resolver's order (network byte order); false

@@ -77,7 +77,11 @@ void CZQClient::OfflineEvent() {
         return;
     }
     g_setLoginID.erase(it);
-    if (m_bSSLAlive.load() && m_pSSL != nullptr) SSL_shutdown(m_pSSL);
+    if (m_bSSLAlive.load() && m_pSSL != nullptr) {
+        std::lock_guard<std::mutex> lockTls(m_mtxTls);
+        plat::NoSigPipe stNoSigPipe;
+        SSL_shutdown(m_pSSL);
+    }
     plat::CloseSocket(m_nSocket);
     m_nSocket = plat::kInvalidSocket;
     if (m_stEventHandler.ssl_disconnect_event_handler != nullptr) {
