@@ -204,6 +204,24 @@ ZQ_API int ZQ_CALL UpdateTokenWithSession(const LoginWithSessionRecord *pRecord)
  * Network probe
  * ------------------------------------------------------------------------- */
 
+/* The report of DetectNetwork: called once, on the thread that called
+ * DetectNetwork, before it returns, with no lock held; the text is valid only
+ * during the call. */
+typedef void(ZQ_CALL *ZQNetworkReportHandler)(const char *pszReport);
+
+/* Probes servers with one plain TCP connect each (no TLS, no client needed, no
+ * InitialGlobal needed). pszList holds "host:port" entries separated by ";";
+ * a host listed twice is probed once, with its first port. The report reads
+ * "LibVer=1.0.7, " and one outcome per host, each ending with ";", in no fixed
+ * order; for a list without a single "host:port" it reads "LibVer=1.0.7, Wrong
+ * format. Param: " and the text after the list's last ";".
+ *   0  the list named at least one host, whatever the probes found
+ *  -1  the list (or a null pszList) holds no "host:port"; the report still
+ *      goes to pfnReport. Also -1, with no report, when memory runs out.
+ * pfnReport may be null. The call blocks as long as the name lookups and the
+ * connects take; calls on several threads at once are fine. */
+ZQ_API int ZQ_CALL DetectNetwork(ZQNetworkReportHandler pfnReport, const char *pszList);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,267 @@
+// The TLS socket client against the test peer: result codes and texts, what is
+// handed over on success and what is released on failure.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <chrono>
+
+#include "Windows/SocketClient.h"
+#include "platform/Platform.h"
+#include "protocol/Cp950Texts.h"
+#include "session/Settings.h"
+#include "tests/support/Descriptors.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/TestTlsClient.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zqtest::PeerOptions;
+using zqtest::TestCert;
+using zqtest::TlsTestPeer;
+
+const std::string kHtbt = "\x1B" "0HTBT";
+const std::string kHtbr = "\x1B" "1HTBR";
+
+class SocketClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zqtest::TestPki::Get().TrustTestCa();
+        plat::SetNameLookup(zqtest::LoopbackLookup);
+        zq::SetHostNameSuffix(".com.tw");
+        zq::g_nRecvTimeoutMs = 300;
+    }
+    void TearDown() override {
+        plat::SetNameLookup(nullptr);
+        zq::g_nRecvTimeoutMs = 5000;
+    }
+};
+
+// Releases what a successful SSLConnect handed over, as its caller would.
+void ReleaseConnection(CZQClientSocket& client) {
+    SSL_free(client.m_pSSL);
+    plat::CloseSocket(client.m_nSocket);
+    plat::WSACleanup();
+}
+
+TEST_F(SocketClient, ConnectsAndHandsOverABlockingSocketAndTheConnection) {
+    TlsTestPeer peer;
+    const int nStarts = plat::SocketStartupCount();
+    CZQClientSocket client;
+    ASSERT_EQ(client.SSLConnect("127.0.0.1", peer.PortText()), 0) << client.m_strError;
+    EXPECT_EQ(client.m_strError, "");
+    EXPECT_EQ(client.m_pCtx, nullptr);
+    ASSERT_NE(client.m_pSSL, nullptr);
+    EXPECT_EQ(SSL_get_fd(client.m_pSSL), client.m_nSocket);
+    EXPECT_EQ(SSL_version(client.m_pSSL), TLS1_2_VERSION);
+    EXPECT_EQ(plat::SocketStartupCount(), nStarts + 1);
+
+    EXPECT_EQ(::fcntl(client.m_nSocket, F_GETFL) & O_NONBLOCK, 0);
+    timeval tv{};
+    socklen_t nLen = sizeof tv;
+    ASSERT_EQ(::getsockopt(client.m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, &nLen), 0);
+    EXPECT_EQ(tv.tv_sec * 1000 + tv.tv_usec / 1000, 300);
+    int nNoDelay = 0;
+    nLen = sizeof nNoDelay;
+    ASSERT_EQ(::getsockopt(client.m_nSocket, IPPROTO_TCP, TCP_NODELAY, &nNoDelay, &nLen), 0);
+    EXPECT_NE(nNoDelay, 0);
+
+    // The connection is usable as it stands: a heartbeat there and back.
+    ASSERT_EQ(SSL_write(client.m_pSSL, kHtbt.data(), 6), 6);
+    ASSERT_TRUE(peer.WaitForFrames(1, 2s));
+    char aBuf[6];
+    ASSERT_EQ(SSL_read(client.m_pSSL, aBuf, 6), 6);
+    EXPECT_EQ(std::string(aBuf, 6), kHtbr);
+    ReleaseConnection(client);
+}
+
+TEST_F(SocketClient, PortTextIsReadAsAtoiReadsItModulo65536) {
+    TlsTestPeer peer;
+    const std::string strPort = peer.PortText();
+    const std::string kPortTexts[] = {
+        strPort, " " + strPort, "+" + strPort, strPort + "abc", std::to_string(peer.Port() + 65536),
+    };
+    int nClients = 0;
+    for (const std::string& strText : kPortTexts) {
+        CZQClientSocket client;
+        EXPECT_EQ(client.SSLConnect("127.0.0.1", strText), 0) << "[" << strText << "] " << client.m_strError;
+        EXPECT_TRUE(peer.WaitForClient(2s, ++nClients)) << "[" << strText << "]";
+        ReleaseConnection(client);
+        EXPECT_TRUE(peer.WaitForClientGone(2s));
+    }
+}
+
+// Every failure against a real peer: its code and text, nothing on the console,
+// and nothing left behind: no descriptor, no TLS object (ASan), no socket
+// start-up, no connection at the server.
+TEST_F(SocketClient, FailuresAgainstThePeerReleaseEverything) {
+    struct Case {
+        PeerOptions stPeer;
+        std::string strServer;
+        int nCode;
+        std::string strError;
+    };
+    const Case kCases[] = {
+        // The chain verification of the handshake: an unknown CA, a lapsed date.
+        {{TestCert::Untrusted}, "127.0.0.1", 3, "1, SSL_DEFAULT_ERROR"},
+        {{TestCert::Expired}, "127.0.0.1", 3, "1, SSL_DEFAULT_ERROR"},
+        // TCP accepted, the handshake never answered: one receive time-out.
+        {{TestCert::Server, false}, "127.0.0.1", 3, "5, SSL_ERROR_SYSCALL"},
+        // The host check takes the server text as given, whatever GetIP made of it.
+        {{TestCert::WrongName}, "127.0.0.1", 5, "0, FAILED_MATCH"},
+        {{TestCert::Server}, "127.0.0.1:443", 5, "0, FAILED_MATCH"},
+        {{TestCert::Server}, "127.0.0.1 443", 5, "0, FAILED_MATCH"},
+        {{TestCert::Server}, "https://127.0.0.1/", 5, "0, FAILED_MATCH"},
+        {{TestCert::Server}, "https://proxy.test.com.tw/", 5, "0, FAILED_MATCH"},
+        // Address entries are not compared; the common name stands in for
+        // missing DNS names.
+        {{TestCert::IpOnly}, "127.0.0.1", 5, "0, FAILED_MATCH"},
+    };
+    {
+        // The first connect of a process may leave OpenSSL's own state behind.
+        TlsTestPeer peer;
+        CZQClientSocket client;
+        ASSERT_EQ(client.SSLConnect("127.0.0.1", peer.PortText()), 0) << client.m_strError;
+        ReleaseConnection(client);
+    }
+    for (const Case& c : kCases) {
+        const int nDescriptors = zqtest::OpenDescriptorCount();
+        const int nStarts = plat::SocketStartupCount();
+        {
+            TlsTestPeer peer(c.stPeer);
+            CZQClientSocket client;
+            testing::internal::CaptureStdout();
+            const auto tStart = std::chrono::steady_clock::now();
+            EXPECT_EQ(client.SSLConnect(c.strServer, peer.PortText()), c.nCode) << c.strServer;
+            const auto elapsed = std::chrono::steady_clock::now() - tStart;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(client.m_strError, c.strError) << c.strServer;
+            EXPECT_EQ(client.m_pSSL, nullptr);
+            EXPECT_EQ(client.m_pCtx, nullptr);
+            EXPECT_EQ(client.m_nSocket, plat::kInvalidSocket);
+            EXPECT_TRUE(peer.WaitForClientGone(2s)) << c.strServer;
+            if (!c.stPeer.bHandshake) {
+                EXPECT_GE(elapsed, 290ms);
+                EXPECT_LT(elapsed, 2s);
+            }
+        }
+        EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors) << c.strServer;
+        EXPECT_EQ(plat::SocketStartupCount(), nStarts) << c.strServer;
+    }
+}
+
+TEST_F(SocketClient, HostNameAndCommonNameMatch) {
+    const TestCert kCerts[] = {TestCert::Server, TestCert::IpOnly};
+    for (TestCert eCert : kCerts) {
+        TlsTestPeer peer(PeerOptions{eCert});
+        CZQClientSocket client;
+        EXPECT_EQ(client.SSLConnect(zqtest::kTestHostName, peer.PortText()), 0) << client.m_strError;
+        ReleaseConnection(client);
+    }
+}
+
+TEST_F(SocketClient, RefusedConnectReturns2AndSaysSoOnTheConsole) {
+    zqtest::LoopbackPort port(zqtest::LoopbackPort::Mode::Refusing);
+    const std::string kPortTexts[] = {port.PortText(), "abc"};  // "abc" is port 0
+    for (const std::string& strPort : kPortTexts) {
+        const int nDescriptors = zqtest::OpenDescriptorCount();
+        const int nStarts = plat::SocketStartupCount();
+        CZQClientSocket client;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(client.SSLConnect("127.0.0.1", strPort), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string(kConnectFailedText) + "10061, WSAECONNREFUSED\n");
+        EXPECT_EQ(client.m_strError, "10061, WSAECONNREFUSED");
+        EXPECT_EQ(client.m_nLastError, 10061);
+        EXPECT_EQ(client.m_pCtx, nullptr);
+        EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
+        EXPECT_EQ(plat::SocketStartupCount(), nStarts);
+    }
+}
+
+TEST_F(SocketClient, RefusedServerTextReturns6WithTheReasonOfGetIP) {
+    const int nStarts = plat::SocketStartupCount();
+    CZQClientSocket client;
+    EXPECT_EQ(client.SSLConnect("nowhere", "443"), 6);
+    EXPECT_EQ(client.m_strError, std::string(kGetIPMessageB) + "nowhere");
+    EXPECT_EQ(plat::SocketStartupCount(), nStarts);
+}
+
+TEST_F(SocketClient, NoSocketReturns10) {
+    TlsTestPeer peer;
+    {
+        // What is made once per process (patterns, the sanitizers' caches) must
+        // not be made while no descriptor can be had.
+        CZQClientSocket warmUp;
+        ASSERT_EQ(warmUp.SSLConnect("127.0.0.1", peer.PortText()), 0) << warmUp.m_strError;
+        ReleaseConnection(warmUp);
+    }
+    const int nStarts = plat::SocketStartupCount();
+    CZQClientSocket client;
+    int nCode;
+    {
+        zqtest::DescriptorsExhausted noMore;
+        nCode = client.SSLConnect("127.0.0.1", peer.PortText());
+    }
+    EXPECT_EQ(nCode, 10);
+    EXPECT_EQ(client.m_strError, "10024, WSAEMFILE");
+    EXPECT_EQ(client.m_nLastError, 10024);
+    EXPECT_EQ(client.m_pCtx, nullptr);
+    EXPECT_EQ(plat::SocketStartupCount(), nStarts);
+}
+
+// On a connection of the test's own whose verify callback lets every chain pass,
+// so that the certificate reaches the check whatever its dates. A server without
+// a certificate (code 4) cannot be had: a TLS 1.2 server with the default cipher
+// list needs one.
+TEST_F(SocketClient, CheckCertificateOnItsOwn) {
+    struct Case {
+        TestCert eCert;
+        std::string strServer;
+        int nCode;
+        std::string strError;  // "before" when left alone
+    };
+    const Case kCases[] = {
+        {TestCert::Server, "127.0.0.1", 9, "before"},
+        {TestCert::Server, "proxy.test.com.tw", 9, "before"},
+        {TestCert::Server, "PROXY.test.com.TW", 9, "before"},
+        {TestCert::Expired, "127.0.0.1", 11, "-1, CERTIFICATE_EXPIRE"},
+        {TestCert::Expired, "wrong.example", 11, "-1, CERTIFICATE_EXPIRE"},  // expiry comes first
+        {TestCert::WrongName, "127.0.0.1", 5, "0, FAILED_MATCH"},
+        {TestCert::WrongName, "wrong.example", 9, "before"},
+    };
+    for (const Case& c : kCases) {
+        TlsTestPeer peer(PeerOptions{c.eCert});
+        zqtest::TestTlsClient tls(peer.Port(), zqtest::TestTlsClient::Chain::AcceptAny);
+        ASSERT_TRUE(tls.Connected());
+        std::string strError = "before";
+        EXPECT_EQ(CZQClientSocket::CheckCertificate(c.strServer, tls.Ssl(), strError), c.nCode)
+            << c.strServer;
+        EXPECT_EQ(strError, c.strError) << c.strServer;
+    }
+}
+
+TEST(AppendWSAErrorName, AppendsTheNameOrTheDefault) {
+    const std::pair<int, std::string> kCases[] = {
+        {6, "WSA_INVALID_HANDLE"},        {997, "WSA_IO_PENDING"},
+        {10035, "WSAEWOULDBLOCK"},         {10061, "WSAECONNREFUSED"},
+        {10071, "WSAEREMOTE"},             {10091, "WSASYSNOTREADY"},
+        {10112, "WSAEREFUSED"},            {11001, "WSAHOST_NOT_FOUND"},
+        {11024, "WSA_QOS_EUNKOWNPSOBJ"},   {11031, "WSA_QOS_RESERVED_PETYPE"},
+        {0, "WSA_DEFAULT_ERROR"},          {-1, "WSA_DEFAULT_ERROR"},
+        {10000, "WSA_DEFAULT_ERROR"},      {10072, "WSA_DEFAULT_ERROR"},
+        {11032, "WSA_DEFAULT_ERROR"},      {61, "WSA_DEFAULT_ERROR"},
+    };
+    for (const auto& [nCode, strName] : kCases) {
+        std::string strText = "x, ";
+        CZQClientSocket::AppendWSAErrorName(nCode, strText);
+        EXPECT_EQ(strText, "x, " + strName) << nCode;
+    }
+}
+
+}  // namespace
