@@ -101,11 +101,16 @@ int CZQClientSocket::Handshake(SSL* pSSL) {
     const auto timeout = std::chrono::milliseconds(zq::g_nRecvTimeoutMs.load());
     for (;;) {
         const auto tCall = std::chrono::steady_clock::now();
-        ERR_clear_error();
-        const int rc = SSL_connect(pSSL);
+        int rc;
+        int nClass;
+        {
+            plat::NoSigPipe stNoSigPipe;  // the handshake writes too
+            ERR_clear_error();
+            rc = SSL_connect(pSSL);
+            nClass = SSL_get_error(pSSL, rc);
+        }
         // 0 is a handshake that failed in good order: no connection either.
         if (rc == 1) return SSL_ERROR_NONE;
-        const int nClass = SSL_get_error(pSSL, rc);
         if (nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) return nClass;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             timeout - (std::chrono::steady_clock::now() - tCall));
