@@ -148,6 +148,37 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * Connecting
  * ------------------------------------------------------------------------- */
 
+/* Connects a new client (status 0) to the proxy over TLS 1.2 and starts its
+ * threads. pszServer: an IPv4 address (alone, or followed by a blank or a colon
+ * and a port, which is ignored), "http://" or "https://" and an address with a
+ * path, or a host name that contains the configured suffix. pszPort: decimal.
+ * The certificate must chain to a trusted root, be unexpired and match
+ * pszServer exactly as given.
+ *   0  connected: status 1, the first heartbeat request sent
+ *   1  the socket interface could not start
+ *   2  the TCP connect failed
+ *   3  the TLS handshake failed (an untrusted or expired certificate included)
+ *   4  the server sent no certificate
+ *   5  the certificate does not match pszServer
+ *   6  pszServer has no form the library accepts
+ *   7  InitialGlobal has not been called
+ *   8  null handle
+ *   9  no TLS context or connection could be made
+ *  10  no socket could be made
+ *  11  the certificate has expired or its time cannot be compared
+ *  12  the client is not in status 0 (connected, logged in or closed): nothing
+ *      changed; create a new client to reconnect
+ *  13  pszServer or pszPort is null
+ *  14  the client's threads could not be started: nothing stays connected, the
+ *      client is in status 3
+ * Codes 1 to 6 and 9 to 11 are also reported, with their reason, as a record of
+ * type "2"; after such a failure no further record reaches the host until a
+ * successful connect.
+ * Each write to the proxy is bounded by a send time-out of 5 seconds: a proxy
+ * that stops reading takes the client offline instead of blocking the sending
+ * thread. Reads time out after 5 seconds and drive the heartbeat. */
+ZQ_API int ZQ_CALL ProxyConnect(CZQClient *pClient, const char *pszServer, const char *pszPort);
+
 /* ---------------------------------------------------------------------------
  * Login requests
  *

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the example host against the local test proxy. Usage: examples/run-demo.sh [build dir]
+set -euo pipefail
+build="${1:-build/default}"
+out="$(mktemp)"
+trap 'kill "${proxy}" 2>/dev/null || true; rm -f "${out}"' EXIT
+
+"${build}/tests/zq_test_proxy" --clients 1 --seconds 30 >"${out}" &
+proxy=$!
+for _ in $(seq 100); do
+    grep -q '^CAFILE=' "${out}" && break
+    sleep 0.1
+done
+port="$(sed -n 's/^PORT=//p' "${out}")"
+ca="$(sed -n 's/^CAFILE=//p' "${out}")"
+[ -n "${port}" ] && [ -n "${ca}" ] || { echo "the test proxy did not start" >&2; exit 1; }
+
+status=0
+SSL_CERT_FILE="${ca}" "${build}/examples/zq_example_host" \
+    --server 127.0.0.1 --port "${port}" --user demo \
+    --text 1=DEMO000001 --text 2=Y --text 3=demo-password --text 5=01 --text 6=1 \
+    --text 7=demo-app --text 8=1.0 --text 9=demo-signature --text 10=demo-certificate \
+    --text 12=TW || status=$?
+wait "${proxy}" || true
+echo "--- the test proxy printed:"
+cat "${out}"
+exit "${status}"
