@@ -458,3 +458,79 @@ TEST_F(Connected, WritingToAResetLinkFailsWithoutKillingTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of a valid password login; #1 fills its 10 bytes and every later text
+// is made of 0xA5 bytes, so that a leak of any of them into a record shows.
+struct PassLogin {
+    std::string strSecret9 = std::string(2750, '\xA5');
+    std::string strSecret = std::string(20, '\xA5');
+    LoginWithPassRecord stRecord{};
+    explicit PassLogin(CZQClient* p) {
+        stRecord.pClient = p;
+        static const char* const kShort[12] = {"ABCDEFGHIJ", "\xA5", nullptr, nullptr, "\xA5\xA5",
+                                               "\xA5",       nullptr, nullptr, nullptr, nullptr,
+                                               nullptr,      "\xA5\xA5"};
+        for (int i = 0; i < 12; ++i) stRecord.apszText[i] = kShort[i];
+        stRecord.apszText[2] = strSecret.c_str();  // #3
+        stRecord.apszText[3] = "\xA5\xA5\xA5";     // #4, no rule
+        stRecord.apszText[6] = strSecret.c_str();  // #7
+        stRecord.apszText[7] = strSecret.c_str();  // #8
+        stRecord.apszText[8] = strSecret9.c_str(); // #9
+        stRecord.apszText[9] = strSecret.c_str();  // #10
+        stRecord.apszText[10] = "\xA5";            // #11, no rule
+    }
+};
+
+TEST_F(Connected, PasswordLoginOverTheLink) {
+    TlsTestPeer peer;
+    CZQClient* p = ConnectTo(peer);
+    PassLogin stLogin(p);
+    ASSERT_EQ(InitializeWithPass(&stLogin.stRecord), 0);
+    ASSERT_TRUE(peer.WaitForFrames(2, 5s));
+    const auto vFrames = peer.Frames();
+    ASSERT_EQ(vFrames[1].uType, 0x20);
+    ASSERT_EQ(vFrames[1].strFrame.size(), 3651u);
+    EXPECT_EQ(vFrames[1].strFrame.substr(2, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(vFrames[1].strFrame.substr(127, 2750), stLogin.strSecret9);
+    ASSERT_TRUE(peer.SendFrame(0x21, ResultBody("000", "SESSIONTOKEN")));
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+    const auto v = CallbackLog::Get().Of("login_result_event_handler");
+    EXPECT_EQ(v[0].nResult, 0);
+    EXPECT_EQ(v[0].vArgs, std::vector<std::string>{"SESSIONTOKEN"});
+    EXPECT_EQ(IsConnect(p), 2);
+
+    LoginWithSessionRecord stSession{p, {"ABCDEFGHIJ", "SESSIONTOKEN", "TW"}};
+    ASSERT_EQ(UpdateTokenWithSession(&stSession), 0);
+    ASSERT_TRUE(peer.WaitForFrames(3, 5s));
+    EXPECT_EQ(peer.Frames()[2].strFrame.size(), 371u);
+    EXPECT_EQ(peer.Frames()[2].uType, 0x24);
+}
+
+// With every record switched on, a login that cannot be written still leaves
+// no credential in any record: the send records, the reason of the loss and
+// the probe record that carries it.
+TEST_F(Connected, LoginCredentialsReachNoRecord) {
+    TlsTestPeer peer;
+    CZQClient* p = ConnectTo(peer);
+    ASSERT_EQ(SetRecordSwitch(p, "1"), 0);
+    ASSERT_TRUE(peer.WaitForFrames(1, 5s));
+    peer.StopReading();
+    PassLogin stLogin(p);
+    int nResult = 0;
+    for (int i = 0; i < 100000 && (nResult = InitializeWithPass(&stLogin.stRecord)) == 0; ++i) {
+    }
+    ASSERT_EQ(nResult, 12);
+    ASSERT_TRUE(WaitForDisconnect(5s));
+    ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLSendAll_SetOffline[U1]", 5s));
+    const auto vProbe = CallbackLog::Get().RecordsContaining("SSLSendAll_SetOffline[U1]");
+    ASSERT_EQ(vProbe.size(), 1u);
+    EXPECT_NE(vProbe[0].vArgs[1].find("SendBuf[\x1B ABCDEFGHIJ], Len[3651]"), std::string::npos)
+        << vProbe[0].vArgs[1];
+    const auto vRecords = CallbackLog::Get().Of("record_event_handler");
+    EXPECT_GT(vRecords.size(), 10u);
+    for (const auto& c : vRecords) ASSERT_EQ(c.vArgs[1].find('\xA5'), std::string::npos) << c.vArgs[1];
+}
+
+}  // namespace
