@@ -99,8 +99,13 @@ TEST_F(Dispatch, SessionLoginSetsTheStatusAndNothingLeavesStatusThree) {
     WaitForCallbacks(1);
     EXPECT_EQ(m_pClient->GetStatus(), 2);
     EXPECT_EQ(m_pClient->m_nSessionResult, 0);
-    m_pClient->SetStatus(3);
-    Queue(MakeFrame(0x21, "000", {{kToken, "LATE"}}));
+    {
+        // Both at once: a dispatcher that sees status 3 and an empty queue ends.
+        std::lock_guard<std::mutex> lock(m_pClient->m_mtxQueue);
+        m_pClient->SetStatus(3);
+        m_pClient->m_queFrames.push_back(MakeFrame(0x21, "000", {{kToken, "LATE"}}));
+    }
+    m_pClient->m_cvQueue.notify_all();
     const auto v = WaitForCallbacks(2);
     EXPECT_EQ(v[1].vArgs, std::vector<std::string>{"LATE"});
     EXPECT_EQ(m_pClient->GetStatus(), 3);
@@ -147,12 +152,16 @@ TEST_F(Dispatch, OrderRepliesToTheirSlotsWithWholeFields) {
 }
 
 TEST_F(Dispatch, HeartbeatAndNoticeFrames) {
-    m_pClient->SetStatus(3);  // no link: the answer is traced, not written
-    Queue(MakeFrame('0', "HTBX"));  // not a request: dropped
-    Queue(MakeFrame('0', "HTBT"));
-    Queue(MakeFrame('1', "HTBX"));  // not an answer: dropped
-    Queue(MakeFrame('1', "HTBR"));
-    Queue(MakeFrame('2', "Q"));
+    // No link: the answer is handed to SSLSendAll, which cannot write it.
+    {
+        std::lock_guard<std::mutex> lock(m_pClient->m_mtxQueue);
+        for (Frame* p : {MakeFrame('0', "HTBX"),  // not a request: dropped
+                         MakeFrame('0', "HTBT"),
+                         MakeFrame('1', "HTBX"),  // not an answer: dropped
+                         MakeFrame('1', "HTBR"), MakeFrame('2', "Q")})
+            m_pClient->m_queFrames.push_back(p);
+    }
+    m_pClient->m_cvQueue.notify_all();
     ASSERT_TRUE(CallbackLog::Get().WaitForSlot("going_disconnect_event_handler", 1,
                                                 std::chrono::seconds(5)));
     const auto v = CallbackLog::Get().All();
