@@ -12,12 +12,13 @@ namespace {
 
 void ZQ_CALL IgnoreRecord(const char*, const char*, const char*) {}
 
-// A record that the switch keeps back must cost next to nothing: its text is
-// never built.
-void BM_RecordSwitchedOff(benchmark::State& state) {
+// A record that the switch keeps back (argument 0) must cost next to nothing:
+// its text is never built. Argument 1: the switch is on and the text is built.
+void BM_Record(benchmark::State& state) {
     CZQClient stClient;
     stClient.m_strLoginID = "BENCH";
     stClient.m_stEventHandler.record_event_handler = IgnoreRecord;
+    stClient.m_bIsSwitchOn = state.range(0) != 0;
     const std::string strFrame(3000, 'x');
     for (auto _ : state) {
         stClient.RecordEvent("1", false, [&](std::string& s) {
@@ -25,21 +26,7 @@ void BM_RecordSwitchedOff(benchmark::State& state) {
         });
     }
 }
-BENCHMARK(BM_RecordSwitchedOff);
-
-void BM_RecordSwitchedOn(benchmark::State& state) {
-    CZQClient stClient;
-    stClient.m_strLoginID = "BENCH";
-    stClient.m_stEventHandler.record_event_handler = IgnoreRecord;
-    stClient.m_bIsSwitchOn = true;
-    const std::string strFrame(3000, 'x');
-    for (auto _ : state) {
-        stClient.RecordEvent("1", false, [&](std::string& s) {
-            s += "SSLSendAll[" + stClient.m_strLoginID + "], SendBuf[" + strFrame + "]";
-        });
-    }
-}
-BENCHMARK(BM_RecordSwitchedOn);
+BENCHMARK(BM_Record)->Arg(0)->Arg(1);
 
 // Checking and laying out the largest login request.
 void BM_PasswordLoginCheckAndLayout(benchmark::State& state) {

@@ -48,6 +48,14 @@ std::string ResultBody(const std::string& strCode, const std::string& strToken =
     return s;
 }
 
+// A frame of the stock order's type and length, every text byte cFill.
+std::vector<unsigned char> StockSizedFrame(char cFill) {
+    std::vector<unsigned char> vFrame(3668, static_cast<unsigned char>(cFill));
+    vFrame[0] = 0x1B;
+    vFrame[1] = 0x01;
+    return vFrame;
+}
+
 std::vector<std::string> Lines(const std::vector<Callback>& v) {
     std::vector<std::string> vOut;
     for (const auto& c : v)
@@ -341,9 +349,7 @@ TEST_F(Connected, PeerThatStopsReadingEndsInOfflineNotAHang) {
     CZQClient* p = ConnectTo(peer);
     ASSERT_TRUE(peer.WaitForFrames(1, 5s));
     peer.StopReading();
-    std::vector<unsigned char> vFrame(3668, 'x');
-    vFrame[0] = 0x1B;
-    vFrame[1] = 0x01;
+    const std::vector<unsigned char> vFrame = StockSizedFrame('x');
     const auto tStart = std::chrono::steady_clock::now();
     int nSent = 0;
     while (p->SSLSendAll(vFrame.data(), static_cast<int32_t>(vFrame.size()))) {
@@ -413,9 +419,7 @@ TEST_F(Connected, ConcurrentSendersNeverInterleaveFrames) {
     std::atomic<int> nFailed{0};
     for (int t = 0; t < kThreads; ++t) {
         vSenders.emplace_back([&, t] {
-            std::vector<unsigned char> vFrame(3668, static_cast<unsigned char>('A' + t));
-            vFrame[0] = 0x1B;
-            vFrame[1] = 0x01;
+            const std::vector<unsigned char> vFrame = StockSizedFrame(static_cast<char>('A' + t));
             for (int i = 0; i < kFramesEach; ++i)
                 if (!p->SSLSendAll(vFrame.data(), static_cast<int32_t>(vFrame.size()))) ++nFailed;
         });
@@ -447,9 +451,7 @@ TEST_F(Connected, WritingToAResetLinkFailsWithoutKillingTheProcess) {
     CZQClient* p = ConnectTo(peer);
     ASSERT_TRUE(peer.WaitForFrames(1, 5s));
     peer.Reset();
-    std::vector<unsigned char> vFrame(3668, 'y');
-    vFrame[0] = 0x1B;
-    vFrame[1] = 0x01;
+    const std::vector<unsigned char> vFrame = StockSizedFrame('y');
     // The first writes may still land in the socket buffer; one soon fails.
     for (int i = 0; i < 1000 && p->SSLSendAll(vFrame.data(), 3668); ++i)
         std::this_thread::sleep_for(1ms);
