@@ -106,7 +106,9 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
 /* Creates a client for a user and stores it in *ppClient.
  *   0  created and stored; its status is 0
  *   1  InitialGlobal has not been called; nothing changed
- *   2  the upper-cased user ID is connected on another client; nothing changed
+ *   2  the upper-cased user ID is connected on another client; nothing changed.
+ *      A closed or lost client keeps its ID until its disconnect callback
+ *      (ssl_disconnect_event_handler) has run.
  *   3  pTable, ppClient or pszUserID is null; nothing changed
  *  -1  out of memory or a system failure; nothing changed
  * A client already in *ppClient is freed when its status is 3 (after its threads
