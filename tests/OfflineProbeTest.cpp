@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "ZQProxyLib.h"
 #include "protocol/Cp950Texts.h"
@@ -41,9 +42,19 @@ TEST_F(OfflineProbe, ALossDetectedBeforeTheThreadRunsIsProbedOnce) {
     EXPECT_EQ(v[0].vArgs, (std::vector<std::string>{
                               "1", std::string("LibVer=1.0.7, first reason, no-such-form, GetIP failed: ") +
                                        kGetIPMessageB + "no-such-form;"}));
-    std::lock_guard<std::mutex> lock(m_pClient->m_mtxOffline);
-    EXPECT_FALSE(m_pClient->m_bOfflineCheck);
-    EXPECT_EQ(m_pClient->m_strOfflineReason, "");
+    // The thread clears the check once its record has been delivered.
+    const auto tDeadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_pClient->m_mtxOffline);
+            if (!m_pClient->m_bOfflineCheck) {
+                EXPECT_EQ(m_pClient->m_strOfflineReason, "");
+                break;
+            }
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), tDeadline) << "the check stays pending";
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 TEST_F(OfflineProbe, AWakeWithoutALossMakesNoRecord) {
