@@ -245,6 +245,61 @@ ZQ_API int ZQ_CALL UpdateTokenWithSession(const LoginWithSessionRecord *pRecord)
  * Overseas stock orders
  * ------------------------------------------------------------------------- */
 
+/* One record for both calls. Texts are numbered and checked as for the login
+ * requests; each call reads only the texts it names below, and the others may
+ * hold anything, null included. A text longer than its maximum is never sent
+ * cut: its rule fails first. Each call writes a frame of 3697 bytes and returns
+ * at once: the answer comes later to oversea_stock_reply_event_handler. The
+ * records of the write reach record_event_handler on the calling thread under
+ * the client's send lock: do not send on the same client from inside it.
+ *
+ * Conditions compare a text with blanks, tabs, line feeds, carriage returns,
+ * form feeds and vertical tabs cut from both ends, exactly and with case; a
+ * null text matches nothing. The texts themselves are sent as given. */
+typedef struct OverseaStockOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[25];
+} OverseaStockOrderRecord;
+
+/* Overseas stock order: reads #1 to #25. Texts, in check order, with their
+ * maximum lengths; required (R), optional (O) or conditional (C):
+ *   #2 100 R, #1 100 R, #3 2 C, #4 10 R, #5 10 R, #6 4 R, #7 7 R, #8 1 C,
+ *   #9 2 R, #10 2 R, #11 10 R, #12 1 C, #13 15 C, #14 15 C, #15 15 C,
+ *   #16 20 C, #17 20 C, #18 2 O, #19 1 O, #20 30 O, #21 20 O, #22 2750 O,
+ *   #23 250 O, #24 2 R, #25 6 O.
+ * The conditional texts:
+ *   #3        checked only when #9 is neither null nor empty (as given, before
+ *             cutting); then required when #9 is "01" or "02", else optional.
+ *             #9 is judged here before its own rule: " 01" makes #3 required,
+ *             then fails as #9.
+ *   #8, #13, #14, #15  required when #3 is "OS".
+ *   #12       required when #3 is "OS", #9 "02" and #10 "US".
+ *   #16, #17  required when #3 is given but empty or only white space; a null
+ *             #3 leaves them optional.
+ *   0      written
+ *   1..25  the first text that failed, in the order above (#2 gives 1, #1 2,
+ *          #3 3, then #k gives k)
+ *  26      null record or client handle; nothing else is looked at
+ *  27      the write failed: the client is not connected, closed or offline,
+ *          or the link broke (then the client goes offline, status 3)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendOverseaStockOrder(const OverseaStockOrderRecord *pRecord);
+
+/* Pre-order parameters of an overseas stock order: reads #1, #2, #4 to #7,
+ * #10 and #16 to #24, at the order's places in the frame; the order's other
+ * texts are not read and their places stay zero. Texts, in check order, with
+ * their maximum lengths, none conditional:
+ *   #2 100 R, #1 100 R, #4 10 R, #5 10 R, #6 4 R, #7 7 R, #10 2 O, #16 20 O,
+ *   #17 20 O, #18 2 O, #19 1 O, #20 30 O, #21 20 O, #22 2750 O, #23 250 O,
+ *   #24 2 R.
+ *   0      written
+ *   1..16  the first text that failed, in the order above (#2 gives 1, #10 7,
+ *          #24 16)
+ *  17      null record or client handle; nothing else is looked at
+ *  18      the write failed (as for SendOverseaStockOrder)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendOSPreOrderParam(const OverseaStockOrderRecord *pRecord);
+
 /* ---------------------------------------------------------------------------
  * Overseas futures orders
  * ------------------------------------------------------------------------- */
@@ -252,6 +307,29 @@ ZQ_API int ZQ_CALL UpdateTokenWithSession(const LoginWithSessionRecord *pRecord)
 /* ---------------------------------------------------------------------------
  * Overseas bond order
  * ------------------------------------------------------------------------- */
+
+/* Overseas bond order: reads #1 to #24 but #12, which may hold anything, null
+ * included. The texts, their rules and conditions and the frame are those of
+ * SendOverseaStockOrder without #12 and #25, so the codes after #11 are one
+ * lower; the answer comes later to oversea_bond_reply_event_handler. Texts, in
+ * check order, with their maximum lengths; required (R), optional (O) or
+ * conditional (C, as for SendOverseaStockOrder):
+ *   #2 100 R, #1 100 R, #3 2 C, #4 10 R, #5 10 R, #6 4 R, #7 7 R, #8 1 C,
+ *   #9 2 R, #10 2 R, #11 10 R, #13 15 C, #14 15 C, #15 15 C, #16 20 C,
+ *   #17 20 C, #18 2 O, #19 1 O, #20 30 O, #21 20 O, #22 2750 O, #23 250 O,
+ *   #24 2 R.
+ *   0      written
+ *   1..23  the first text that failed, in the order above (#2 gives 1, #1 2,
+ *          #3 to #11 give 3 to 11, #13 12, #24 23)
+ *  24      null record or client handle; nothing else is looked at
+ *  25      the write failed (as for SendOverseaStockOrder)
+ *  -1      an exception (out of memory) */
+typedef struct OverseaBondOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[24];
+} OverseaBondOrderRecord;
+
+ZQ_API int ZQ_CALL SendOverseaBondOrder(const OverseaBondOrderRecord *pRecord);
 
 /* ---------------------------------------------------------------------------
  * Split order

@@ -1,75 +1,24 @@
-// The three login exports through the C interface, on clients without a link:
-// a client that never connected takes the frame, keeps its copy of it, fails
-// the write and goes offline, so the frame handed to the link can be read
-// back whole.
+// The three login exports through the C interface, on clients without a link.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include "ZQProxyLib.h"
 #include "session/ZQClient.h"
-#include "tests/support/CallbackLog.h"
+#include "tests/support/RequestCalls.h"
 
 namespace {
 
-using zqtest::CallbackLog;
+using zqtest::Expected;
+using zqtest::ExpectRuleBoundaries;
+using zqtest::Outcome;
+using zqtest::RuleCase;
+using zqtest::Texts;
 
-// The frame a test expects, written as consecutive runs of bytes.
-class Expected {
-public:
-    Expected& Put(const std::string& strBytes) {
-        m_str += strBytes;
-        return *this;
-    }
-    Expected& Fill(char c, size_t n) { return Put(std::string(n, c)); }
-    std::string Frame(size_t nLength) const {
-        EXPECT_EQ(m_str.size(), nLength) << "the runs do not add up to the frame";
-        std::string str = m_str;
-        str.resize(kFrameBufferSize, '\0');
-        return str;
-    }
-
-private:
-    std::string m_str;
-};
-
-// Offset of the first byte where two frames differ, for a readable failure.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) return "first difference at offset " + std::to_string(i);
-    return a.size() == b.size() ? "" : "lengths differ";
-}
-
-template <size_t N>
-struct Texts {
-    std::array<std::string, N> astr;
-    std::array<bool, N> abNull{};
-    void Set(int nSlot, const std::string& str) {
-        astr[nSlot - 1] = str;
-        abNull[nSlot - 1] = false;
-    }
-    void SetNull(int nSlot) { abNull[nSlot - 1] = true; }
-    template <class Record>
-    Record ToRecord(CZQClient* pClient) const {
-        Record r{pClient, {}};
-        for (size_t i = 0; i < N; ++i) r.apszText[i] = abNull[i] ? nullptr : astr[i].c_str();
-        return r;
-    }
-};
 using PassTexts = Texts<12>;
 using SessionTexts = Texts<3>;
 
-// What one call did: its result, and what it handed to SSLSendAll.
-struct Outcome {
-    int nCode;
-    int32_t nSentLength;  // 0: nothing handed over
-    std::string strSent;  // the client's copy, all 4096 bytes
-    int nStatusAfter;
-};
-
-using PassExport = int(ZQ_CALL*)(const LoginWithPassRecord*);
 using SessionExport = int(ZQ_CALL*)(const LoginWithSessionRecord*);
 
 struct SessionRequest {
@@ -82,62 +31,24 @@ const SessionRequest kSessionRequests[] = {
     {"UpdateTokenWithSession", UpdateTokenWithSession, 0x24},
 };
 
-class LoginRequests : public ::testing::Test {
+class LoginRequests : public zqtest::RequestTest {
 protected:
-    void SetUp() override {
-        InitialGlobal();
-        CallbackLog::Get().Clear();
-    }
-    void TearDown() override { delete m_pClient; }
-
-    // A fresh client that never connected, in status nStatus.
-    CZQClient* FreshClient(int nStatus = 0) {
-        delete m_pClient;
-        m_pClient = nullptr;
-        EXPECT_EQ(CreateClientInstance(&m_stTable, &m_pClient, "u1"), 0);
-        m_pClient->SetStatus(nStatus);
-        return m_pClient;
-    }
-    template <class Record, class Export, class T>
-    Outcome Call(Export pfn, const T& texts, int nStatus = 0) {
-        CZQClient* pClient = FreshClient(nStatus);
-        const Record r = texts.template ToRecord<Record>(pClient);
-        Outcome o{pfn(&r), 0, "", pClient->GetStatus()};
-        std::lock_guard<std::mutex> lock(pClient->m_mtxSend);
-        o.nSentLength = pClient->m_nLastSendLen;
-        o.strSent.assign(reinterpret_cast<const char*>(pClient->m_szLastSendBuf), kFrameBufferSize);
-        return o;
-    }
     Outcome Pass(const PassTexts& t, int nStatus = 0) {
-        return Call<LoginWithPassRecord>(InitializeWithPass, t, nStatus);
+        return Call(InitializeWithPass, t, nStatus);
     }
     Outcome Session(SessionExport pfn, const SessionTexts& t, int nStatus = 0) {
-        return Call<LoginWithSessionRecord>(pfn, t, nStatus);
+        return Call(pfn, t, nStatus);
     }
-
-    EventHandlerTable m_stTable = zqtest::RecordingTable();
-    CZQClient* m_pClient = nullptr;
 };
 
 // Every text filled to its field's width with a letter of its own.
 PassTexts FullPassTexts() {
-    PassTexts t;
     const size_t kWidths[] = {10, 1, 50, 10, 2, 1, 30, 20, 2750, 250, 256, 2};
-    for (int i = 0; i < 12; ++i) t.Set(i + 1, std::string(kWidths[i], static_cast<char>('a' + i)));
-    return t;
+    return zqtest::WidthTexts(kWidths);
 }
 
-PassTexts ShortPassTexts() {
-    PassTexts t;
-    for (int i = 0; i < 12; ++i) t.Set(i + 1, std::string(1, static_cast<char>('A' + i)));
-    return t;
-}
-
-SessionTexts ShortSessionTexts() {
-    SessionTexts t;
-    for (int i = 0; i < 3; ++i) t.Set(i + 1, std::string(1, static_cast<char>('A' + i)));
-    return t;
-}
+PassTexts ShortPassTexts() { return zqtest::LetterTexts<12>(); }
+SessionTexts ShortSessionTexts() { return zqtest::LetterTexts<3>(); }
 
 TEST_F(LoginRequests, PasswordLoginGoldenFrames) {
     PassTexts tCut = ShortPassTexts();
@@ -167,13 +78,8 @@ TEST_F(LoginRequests, PasswordLoginGoldenFrames) {
              .Fill('\0', 19).Put("I").Fill('\0', 2749).Put("J").Fill('\0', 249).Fill('\0', 256)
              .Put("L").Fill('\0', 1).Put("1.0.7").Fill('\0', 261).Frame(3651)},
     };
-    for (const auto& c : kCases) {
-        const Outcome o = Pass(c.t);
-        EXPECT_EQ(o.nCode, 12) << c.pszName << ": never connected, so the write fails";
-        EXPECT_EQ(o.nSentLength, 3651) << c.pszName;
-        EXPECT_TRUE(o.strSent == c.strFrame)
-            << c.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
-    }
+    // Never connected, so the write fails.
+    for (const auto& c : kCases) zqtest::ExpectFrame(Pass(c.t), 12, 3651, c.strFrame, c.pszName);
 }
 
 TEST_F(LoginRequests, SessionGoldenFrames) {
@@ -194,39 +100,8 @@ TEST_F(LoginRequests, SessionGoldenFrames) {
             {tShort, Expected().Put("\x1B" + strType + "A").Fill('\0', 9).Put("2" "B")
                          .Fill('\0', 99).Put("C").Fill('\0', 1).Put("1.0.7").Fill('\0', 251).Frame(371)},
         };
-        for (const auto& c : kCases) {
-            const Outcome o = Session(req.pfn, c.t);
-            EXPECT_EQ(o.nCode, 5) << req.pszName;
-            EXPECT_EQ(o.nSentLength, 371) << req.pszName;
-            EXPECT_TRUE(o.strSent == c.strFrame)
-                << req.pszName << ": " << FirstDifference(o.strSent, c.strFrame);
-        }
-    }
-}
-
-// Each rule at its boundary: N bytes pass, N+1, empty and null fail with the
-// rule's code and hand nothing to the link.
-struct RuleCase {
-    int nSlot;
-    size_t nMax;
-    int nCode;
-};
-
-template <class T, class Send>
-void CheckBoundaries(const RuleCase& r, const T& tValid, int nWritten, Send send) {
-    T t = tValid;
-    t.Set(r.nSlot, std::string(r.nMax, 'x'));
-    EXPECT_EQ(send(t).nCode, nWritten) << "#" << r.nSlot << " of " << r.nMax << " bytes";
-    for (int nCase = 0; nCase < 3; ++nCase) {
-        t = tValid;
-        if (nCase == 0) t.Set(r.nSlot, std::string(r.nMax + 1, 'x'));
-        if (nCase == 1) t.Set(r.nSlot, "");
-        if (nCase == 2) t.SetNull(r.nSlot);
-        const Outcome o = send(t);
-        const char* kNames[] = {"too long", "empty", "null"};
-        EXPECT_EQ(o.nCode, r.nCode) << "#" << r.nSlot << " " << kNames[nCase];
-        EXPECT_EQ(o.nSentLength, 0) << "#" << r.nSlot << " " << kNames[nCase];
-        EXPECT_EQ(o.nStatusAfter, 0);
+        for (const auto& c : kCases)
+            zqtest::ExpectFrame(Session(req.pfn, c.t), 5, 371, c.strFrame, req.pszName);
     }
 }
 
@@ -235,7 +110,8 @@ TEST_F(LoginRequests, PasswordLoginRuleBoundaries) {
                                {6, 1, 5},    {7, 30, 6},   {8, 20, 7},    {9, 2750, 8},
                                {10, 250, 9}, {12, 2, 10}};
     for (const auto& r : kRules)
-        CheckBoundaries(r, ShortPassTexts(), 12, [this](const PassTexts& t) { return Pass(t); });
+        ExpectRuleBoundaries(r, ShortPassTexts(), 12,
+                             [this](const PassTexts& t) { return Pass(t); });
     // #4 and #11 have no rule.
     for (int nSlot : {4, 11}) {
         PassTexts t = ShortPassTexts();
@@ -251,8 +127,8 @@ TEST_F(LoginRequests, SessionRuleBoundaries) {
     for (const auto& req : kSessionRequests) {
         SCOPED_TRACE(req.pszName);
         for (const auto& r : kRules)
-            CheckBoundaries(r, ShortSessionTexts(), 5,
-                            [this, &req](const SessionTexts& t) { return Session(req.pfn, t); });
+            ExpectRuleBoundaries(r, ShortSessionTexts(), 5,
+                                 [this, &req](const SessionTexts& t) { return Session(req.pfn, t); });
     }
 }
 
