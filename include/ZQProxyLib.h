@@ -237,9 +237,139 @@ ZQ_API int ZQ_CALL UpdateTokenWithSession(const LoginWithSessionRecord *pRecord)
  * Stock orders
  * ------------------------------------------------------------------------- */
 
+/* One record for the three calls. Texts are numbered and checked as for the
+ * login requests; each call reads only the texts it names below, and the others
+ * may hold anything, null included. A text longer than its maximum is never
+ * sent cut: its rule fails first. Each call writes a frame of 3668 bytes, with
+ * the first 50 bytes of the machine identity in a field of its own, and returns
+ * at once: replies come later through the reply callbacks. The records of the
+ * write reach record_event_handler on the calling thread under the client's
+ * send lock: do not send on the same client from inside it.
+ *
+ * Conditions compare a text with blanks, tabs, line feeds, carriage returns,
+ * form feeds and vertical tabs cut from both ends, exactly and with case; a
+ * null text matches nothing. The texts themselves are sent as given. */
+typedef struct StockOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[27];
+} StockOrderRecord;
+
+/* Stock order: reads #1 to #14 and #17 to #24. Texts, in check order, with
+ * their maximum lengths; required (R) or optional (O):
+ *   #2 100 R, #1 100 R, #3 10 R, #4 10 R, #5 4 R, #6 7 R, #7 6 R, #8 1 R,
+ *   #9 1 R, #10 1 R, #11 1 R, #12 8 R, #13 15 R, #14 1 R, #17 2 R, #18 2 O,
+ *   #19 250 O, #20 2750 O, #21 30 O, #22 20 O, #23 1 O, #24 6 O.
+ *   0      written
+ *   1..22  the first text that failed, in the order above (#2 gives 1, #1 2,
+ *          #17 15, #24 22)
+ *  23      null record or client handle; nothing else is looked at
+ *  24      the write failed: the client is not connected, closed or offline,
+ *          or the link broke (then the client goes offline, status 3)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendStockOrder(const StockOrderRecord *pRecord);
+
+/* Stock alteration: reads #1 to #24. Texts, in check order, with their maximum
+ * lengths; required (R), optional (O) or conditional (C):
+ *   #2 100 R, #1 100 R, #3 10 R, #4 10 R, #5 4 R, #6 7 R, #7 6 R, #8 1 R,
+ *   #9 1 R, #10 1 R, #11 1 R, #12 8 R, #13 15 C, #14 1 R, #15 13 R, #16 5 R,
+ *   #17 2 R, #18 2 O, #19 250 O, #20 2750 O, #21 30 O, #22 20 O, #23 1 O,
+ *   #24 6 O.
+ * The conditional text: #13 is required when #8 is "C", else optional.
+ *   0      written
+ *   1..24  the first text that failed, in the order above (#13 gives 13, #15
+ *          15, #17 17, #24 24)
+ *  25      null record or client handle; nothing else is looked at
+ *  26      the write failed (as for SendStockOrder)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendStockAlter(const StockOrderRecord *pRecord);
+
+/* Stock pre-alteration: reads #1 to #8, #10, #12 to #23 and #25 to #27 (not
+ * #9, #11 or #24). Texts, in check order, with their maximum lengths; required
+ * (R) or optional (O), none conditional:
+ *   #2 100 R, #1 100 R, #3 10 R, #4 10 R, #5 4 O, #6 7 O, #7 6 O, #8 1 R,
+ *   #13 15 O, #25 8 O, #12 8 O, #10 1 O, #14 1 O, #15 13 O, #16 5 O, #17 2 R,
+ *   #18 2 O, #19 250 O, #20 2750 O, #21 30 O, #22 20 O, #23 1 O, #26 1 O,
+ *   #27 15 O.
+ *   0      written
+ *   1..24  the first text that failed, in the order above (#13 gives 9, #25
+ *          10, #10 12, #27 24)
+ *  25      null record or client handle; nothing else is looked at
+ *  26      the write failed (as for SendStockOrder)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendPreAlterStock(const StockOrderRecord *pRecord);
+
 /* ---------------------------------------------------------------------------
  * Futures and options orders
  * ------------------------------------------------------------------------- */
+
+/* One record for the five calls, read and written as the stock orders' (above)
+ * but with frames of 3716 bytes. #33 is the book number, #34 the sequence
+ * number. */
+typedef struct FuturesOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[38];
+} FuturesOrderRecord;
+
+/* Futures or options order: reads #1 to #32 and #35. Texts, in check order,
+ * with their maximum lengths; required (R), optional (O) or conditional (C):
+ *   #2 100 R, #1 100 R, #3 2 R, #4 10 R, #5 10 R, #6 7 R, #7 3 R, #8 7 R,
+ *   #9 1 O, #10 1 R, #11 7 R, #12 1 C, #13 6 R, #14 8 C, #15 1 R, #16 7 O,
+ *   #17 1 O, #18 6 O, #19 8 O, #20 1 O, #21 8 R, #22 1 R, #23 15 R, #24 1 O,
+ *   #25 1 O, #26 2 O, #27 250 O, #28 2750 O, #29 30 O, #30 20 O, #31 1 O,
+ *   #32 2 R, #35 6 O.
+ * The conditional texts: #12 and #14 are required when #3 is "TO", else
+ * optional.
+ *   0      written
+ *   1..33  the first text that failed, in the order above (#2 gives 1, #1 2,
+ *          #3 3, then #k gives k up to #32; #35 gives 33)
+ *  34      null record or client handle; nothing else is looked at
+ *  35      the write failed: the client is not connected, closed or offline,
+ *          or the link broke (then the client goes offline, status 3)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendFuturesOptionOrder(const FuturesOrderRecord *pRecord);
+
+/* The three alterations: SendFuturesOptionAlter carries both the book number
+ * #33 and the sequence number #34, SendFuturesOptionAlterBySeqno #34 alone,
+ * SendFuturesOptionAlterByBookno #33 alone; the identifier a call does not
+ * carry is not read. Each also reads #1, #2, #4 to #10, #21, #23, #24, #26 to
+ * #32 and #35. Texts, in check order, with their maximum lengths; required (R),
+ * optional (O) or conditional (C):
+ *   #2 100 R, #1 100 R, #4 10 R, #5 10 R, #6 7 R, #7 3 R, #8 7 R, #9 1 O,
+ *   #10 1 R, #21 8 C, #23 15 C, #24 1 O, #26 2 O, #27 250 O, #28 2750 O,
+ *   #29 30 O, #30 20 O, #31 1 O, #32 2 R, then the identifiers it carries
+ *   (#33 20 R, #34 20 R), then #35 6 O.
+ * The conditional texts: #21 is required when #10 is "D" or "C", #23 when #10
+ * is "P"; else they are optional.
+ *   SendFuturesOptionAlter:          1..22 the first text that failed (#33
+ *                                    gives 20, #34 21), 23 null record or
+ *                                    client handle, 24 the write failed
+ *   SendFuturesOptionAlterBySeqno,
+ *   SendFuturesOptionAlterByBookno:  1..21 the first text that failed (its
+ *                                    identifier gives 20), 22 null record or
+ *                                    client handle, 23 the write failed
+ * 0 written and -1 an exception (out of memory), as for
+ * SendFuturesOptionOrder; a null handle is found before anything else is
+ * looked at. */
+ZQ_API int ZQ_CALL SendFuturesOptionAlter(const FuturesOrderRecord *pRecord);
+ZQ_API int ZQ_CALL SendFuturesOptionAlterBySeqno(const FuturesOrderRecord *pRecord);
+ZQ_API int ZQ_CALL SendFuturesOptionAlterByBookno(const FuturesOrderRecord *pRecord);
+
+/* Futures pre-alteration: reads #1, #2, #4 to #8, #10, #13, #18, #21, #23,
+ * #24, #26 to #34 and #36 to #38. Texts, in check order, with their maximum
+ * lengths; required (R), optional (O) or conditional (C):
+ *   #2 100 R, #1 100 R, #4 10 R, #5 10 R, #6 7 O, #7 3 O, #8 7 O, #10 1 R,
+ *   #38 15 O, #21 8 C, #23 15 C, #24 1 O, #26 2 O, #27 250 O, #28 2750 O,
+ *   #29 30 O, #30 20 O, #31 1 O, #32 2 R, #33 20 O, #34 20 O, #36 1 O,
+ *   #37 15 O, #13 6 O, #18 6 O.
+ * The conditional texts: #21 is required when #10 is "C" (not "D", unlike the
+ * alterations), #23 when #10 is "P"; else they are optional.
+ *   0      written
+ *   1..25  the first text that failed, in the order above (#38 gives 9, #21
+ *          10, #32 19, #18 25)
+ *  26      null record or client handle; nothing else is looked at
+ *  27      the write failed (as for SendFuturesOptionOrder)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendPreAlterFutures(const FuturesOrderRecord *pRecord);
 
 /* ---------------------------------------------------------------------------
  * Overseas stock orders

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "ZQProxyLib.h"
@@ -51,6 +52,12 @@ struct Texts {
         abNull[nSlot - 1] = false;
     }
     void SetNull(int nSlot) { abNull[nSlot - 1] = true; }
+    void Set(std::initializer_list<int> lSlots, const std::string& str) {
+        for (int nSlot : lSlots) Set(nSlot, str);
+    }
+    void SetNull(std::initializer_list<int> lSlots) {
+        for (int nSlot : lSlots) SetNull(nSlot);
+    }
     // Sets a text, or makes the slot null when psz is null.
     void Put(int nSlot, const char* psz) {
         if (psz == nullptr)
@@ -119,6 +126,55 @@ protected:
 
     EventHandlerTable m_stTable = RecordingTable();
     CZQClient* m_pClient = nullptr;
+};
+
+// One export of a family that has several: its name, its function, its frame
+// length and its codes beyond those of its rules.
+template <class Record>
+struct RequestExport {
+    const char* pszName;
+    int(ZQ_CALL* pfn)(const Record*);
+    int32_t nFrameLength;
+    int nNullHandle;
+    int nWriteFailed;
+};
+
+// RequestTest over the exports of one record type with N texts.
+template <class Record, size_t N>
+class RequestExportTest : public RequestTest {
+public:
+    using Export = RequestExport<Record>;
+
+protected:
+    Outcome Send(const Export& e, const Texts<N>& t, int nStatus = 0) {
+        return Call(e.pfn, t, nStatus);
+    }
+    // The texts pass every rule and strFrame is handed to the link; the write
+    // then fails, the client having never connected.
+    void ExpectWritten(const Export& e, const Texts<N>& t, const std::string& strFrame,
+                       const std::string& strCase) {
+        ExpectFrame(Send(e, t), e.nWriteFailed, e.nFrameLength, strFrame,
+                    std::string(e.pszName) + ": " + strCase);
+    }
+    // A null record, or a null handle with every text null, gives the
+    // null-handle code.
+    void ExpectNullHandleFirst(const Export& e) {
+        Texts<N> t;
+        for (int nSlot = 1; nSlot <= static_cast<int>(N); ++nSlot) t.SetNull(nSlot);
+        const Record r = t.template ToRecord<Record>(nullptr);
+        EXPECT_EQ(e.pfn(&r), e.nNullHandle) << e.pszName;
+        EXPECT_EQ(e.pfn(nullptr), e.nNullHandle) << e.pszName;
+    }
+    // Valid texts give the write-failed code on a client that never connected,
+    // which the failed write takes offline, and on one that is offline.
+    void ExpectWriteFailures(const Export& e, const Texts<N>& tValid) {
+        Outcome o = Send(e, tValid);
+        EXPECT_EQ(o.nCode, e.nWriteFailed) << e.pszName;
+        EXPECT_EQ(o.nStatusAfter, 3) << e.pszName << ": the failed write takes it offline";
+        o = Send(e, tValid, 3);
+        EXPECT_EQ(o.nCode, e.nWriteFailed) << e.pszName << " offline";
+        EXPECT_EQ(o.nSentLength, e.nFrameLength) << e.pszName << " offline";
+    }
 };
 
 // The machine identity in the field of the order requests: the process's own,
