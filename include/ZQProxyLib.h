@@ -434,6 +434,72 @@ ZQ_API int ZQ_CALL SendOSPreOrderParam(const OverseaStockOrderRecord *pRecord);
  * Overseas futures orders
  * ------------------------------------------------------------------------- */
 
+/* One record for the three calls below: the client handle and texts #1 to
+ * #45, laid out as the login records are (apszText[k] is text #k+1). Each call
+ * reads only its own texts; the others may hold anything, null or over-long
+ * included. A text's maximum is its field's width, so nothing is sent cut.
+ * A condition on a text compares it, without its leading and trailing blanks,
+ * tabs, line feeds, carriage returns, form feeds and vertical tabs, with a code,
+ * case-sensitively; the text itself is sent as given. Each call writes the
+ * request whole and returns at once; the answer comes later to
+ * oversea_futures_reply_event_handler. The records of the write are made as
+ * for the login requests (calling thread, under the send lock). */
+typedef struct OverseaFuturesOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[45];
+} OverseaFuturesOrderRecord;
+
+/* An order, type 0x09. Texts in check order, with their maximum length in
+ * bytes; required unless marked (o), optional: null or empty is accepted.
+ *   #2 100, #1 100, #3 2, #4 10, #5 10, #6 7, #7 3, #8 7, #9 1, #10 7, #11 1,
+ *   #12 1 (o), #13 1, #14 7, #15 6, #16 8 and #17 1 (both required when #3 is
+ *   "OO", else optional), #18 1, #19 7 (o), #20 6 (o), #21 8 (o), #22 1 (o),
+ *   #23 1 (o), #24 1, #25 8, #26 8 (o), #29 2 (o), #30 250 (o), #31 2750 (o),
+ *   #32 30 (o), #33 20 (o), #34 1 (o), #35 2, #36 15, #37 15 (o), #38 10 (o),
+ *   #39 15 (o), #40 15 (o), #41 10 (o), #42 6 (o).
+ * Not read: #27, #28, #43 to #45.
+ *   0      written
+ *   1..40  the first text that failed, in the order above (#2 gives 1, #1 2,
+ *          #29 27, #42 40)
+ *  41      null record or client handle; nothing else is looked at
+ *  42      the write failed (as for InitializeWithPass)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendOverseaFuturesOrder(const OverseaFuturesOrderRecord *pRecord);
+
+/* An alteration, also type 0x09. Texts in check order, as above:
+ *   #2 100, #1 100, #4 10, #5 10, #6 7, #7 3, #8 7, #9 1, #10 7 (o),
+ *   #11 1 (o), #13 1 (o), #14 7 (o), #15 6 (o), #16 8 (o), #17 1 (o), #18 1 (o),
+ *   #19 7 (o), #20 6 (o), #21 8 (o), #22 1 (o), #23 1 (o), #24 1 (o),
+ *   #25 8 (required when #9 is "5", else optional), #26 8 (o), #27 20,
+ *   #28 20 (o), #29 2 (o), #30 250 (o), #31 2750 (o), #32 30 (o), #33 20 (o),
+ *   #34 1 (o), #35 2, #36 15 (required when #9 is "7", else optional),
+ *   #37 15 (o), #38 10 (o), #42 6 (o).
+ * Not read: #3, #12, #39 to #41, #43 to #45.
+ *   0      written
+ *   1..37  the first text that failed, in the order above (#27 gives 25)
+ *  38      null record or client handle; nothing else is looked at
+ *  39      the write failed
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendOverseaFuturesAlter(const OverseaFuturesOrderRecord *pRecord);
+
+/* Pre-order parameters, type 0x17. Texts in check order, as above:
+ *   #2 100, #1 100, #4 10, #5 10, #6 7 (o), #7 3 (o), #8 7 (o), #9 1,
+ *   #10 7 (o), #14 7 (o), #15 6 (o), #16 8 (o), #17 1 (o), #18 1 (o),
+ *   #25 8 (required when #9 is "5", else optional), #26 8 (o), #27 20 (o),
+ *   #28 20 (o), #29 2 (o), #30 250 (o), #31 2750 (o), #32 30 (o), #33 20 (o),
+ *   #34 1 (o), #35 2, #36 15 (required when #9 is "7", else optional),
+ *   #37 15 (o), #38 10 (o), #39 15 (o), #40 15 (o), #41 10 (o), #43 15 (o),
+ *   #44 15 (o), #45 10 (o), and last #19 7 (o) and #20 6 (o).
+ * Not read: #3, #11 to #13, #21 to #24, #42.
+ *   0      written
+ *   1..34  the first text that failed, in the order above, up to #45
+ *  35      null record or client handle; nothing else is looked at
+ *  36      the write failed
+ *  37      never returned
+ *  38, 39  #19, #20 too long; only when every other text passed
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendOFPreOrderParam(const OverseaFuturesOrderRecord *pRecord);
+
 /* ---------------------------------------------------------------------------
  * Overseas bond order
  * ------------------------------------------------------------------------- */
@@ -464,6 +530,30 @@ ZQ_API int ZQ_CALL SendOverseaBondOrder(const OverseaBondOrderRecord *pRecord);
 /* ---------------------------------------------------------------------------
  * Split order
  * ------------------------------------------------------------------------- */
+
+/* The client handle and texts #1 to #31, laid out as the login records are.
+ * The call reads all 31; a text's maximum is its field's width. It writes the
+ * request whole and returns at once; the answer comes later to
+ * split_reply_event_handler. Records of the write as for the login requests. */
+typedef struct SplitOrderRecord {
+    CZQClient *pClient;
+    const char *apszText[31];
+} SplitOrderRecord;
+
+/* A split order, type 0x50. Texts in check order, with their maximum length in
+ * bytes; required unless marked (o), optional: null or empty is accepted.
+ *   #2 100, #1 100, #3 1, #4 10, #5 10, #6 7, #7 3 (o), #8 7, #9 7 (o), #10 1,
+ *   #11 3, #12 6, #13 1, #14 1, #15 1, #16 1, #17 1, #18 8, #19 8, #20 15,
+ *   #21 6 (o), #22 2, #23 15, #24 2 (o), #25 250 (o), #26 2750 (o), #27 30 (o),
+ *   #28 20 (o), #29 1 (o), #30 20 (o), #31 20 (o).
+ * Its codes run differently from the other requests':
+ *   0      written
+ *   1..31  the first text that failed, in the order above (#2 gives 1, #1 2)
+ *  32      never returned
+ *  33      null record or client handle; nothing else is looked at
+ *  34      the write failed (as for InitializeWithPass)
+ *  -1      an exception (out of memory) */
+ZQ_API int ZQ_CALL SendSplitOrder(const SplitOrderRecord *pRecord);
 
 /* ---------------------------------------------------------------------------
  * Network probe

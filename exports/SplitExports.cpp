@@ -1,0 +1,14 @@
+// The split order.
+#include "ZQProxyLib.h"
+#include "orders/SplitOrders.h"
+
+extern "C" {
+
+ZQ_API int ZQ_CALL SendSplitOrder(const SplitOrderRecord* pRecord) {
+    CSplitData stData;
+    return RunRequest(kSplitOrder, pRecord, [&stData](CZQClient& client, SplitTexts apszText) {
+        return stData.BuildSplitOrder(client, apszText);
+    });
+}
+
+}  // extern "C"
