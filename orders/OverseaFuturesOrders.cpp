@@ -4,17 +4,20 @@
 
 static_assert(IsWellFormed(kOverseaFuturesOrder) && IsWellFormed(kOverseaFuturesAlter) &&
               IsWellFormed(kOFPreOrderParam));
-static_assert(IsRuledAtFullWidth(kOverseaFuturesOrder) && IsRuledAtFullWidth(kOverseaFuturesAlter) &&
-              IsRuledAtFullWidth(kOFPreOrderParam));
+static_assert(IsRuledAtFullWidth(kOverseaFuturesOrder) &&
+              IsRuledAtFullWidth(kOverseaFuturesAlter) && IsRuledAtFullWidth(kOFPreOrderParam));
 static_assert(static_cast<size_t>(MaxSlot(kOFPreOrderParam)) ==
                   std::size(OverseaFuturesOrderRecord{}.apszText) &&
               MaxSlot(kOverseaFuturesOrder) <= MaxSlot(kOFPreOrderParam) &&
               MaxSlot(kOverseaFuturesAlter) <= MaxSlot(kOFPreOrderParam));
 static_assert(sizeof(OverseaFuturesOrderRecord) == 46 * 8, "the host passes 8-byte pointers");
-static_assert(NullHandleCode(kOverseaFuturesOrder) == 41 && WriteFailedCode(kOverseaFuturesOrder) == 42 &&
-              NullHandleCode(kOverseaFuturesAlter) == 38 && WriteFailedCode(kOverseaFuturesAlter) == 39 &&
-              NullHandleCode(kOFPreOrderParam) == 35 && WriteFailedCode(kOFPreOrderParam) == 36 &&
-              RuleCode(kOFPreOrderParam, 34) == 38 && RuleCode(kOFPreOrderParam, 35) == 39,
+static_assert(NullHandleCode(kOverseaFuturesOrder) == 41 &&
+                  WriteFailedCode(kOverseaFuturesOrder) == 42 &&
+                  NullHandleCode(kOverseaFuturesAlter) == 38 &&
+                  WriteFailedCode(kOverseaFuturesAlter) == 39 &&
+                  NullHandleCode(kOFPreOrderParam) == 35 &&
+                  WriteFailedCode(kOFPreOrderParam) == 36 && AllValidCode(kOFPreOrderParam) == 37 &&
+                  RuleCode(kOFPreOrderParam, 34) == 38 && RuleCode(kOFPreOrderParam, 35) == 39,
               "the codes the public header documents");
 
 int32_t COverseaFuturesData::CheckOverseaFuturesOrder(OverseaFuturesTexts apszText) const {
