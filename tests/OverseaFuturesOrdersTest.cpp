@@ -44,14 +44,14 @@ const std::vector<LayoutRow> kLayout = {
 // then the rules before the late ones, the first late code, the null-handle
 // and the write-failed codes.
 const Request kOrder{"SendOverseaFuturesOrder", SendOverseaFuturesOrder, 'O', 0x09, 3796, &kLayout,
-                  Slots({{2, 2}, {1, 1}, {3, 26}, {29, 42}}),
-                  Slots({{1, 11}, {13, 15}, {18, 18}, {24, 25}, {35, 36}}), 40, 0, 41, 42};
+                     Slots({{2, 2}, {1, 1}, {3, 26}, {29, 42}}),
+                     Slots({{1, 11}, {13, 15}, {18, 18}, {24, 25}, {35, 36}}), 40, 0, 41, 42};
 const Request kAlter{"SendOverseaFuturesAlter", SendOverseaFuturesAlter, 'A', 0x09, 3796, &kLayout,
-                  Slots({{2, 2}, {1, 1}, {4, 11}, {13, 38}, {42, 42}}),
-                  Slots({{1, 2}, {4, 9}, {27, 27}, {35, 35}}), 37, 0, 38, 39};
+                     Slots({{2, 2}, {1, 1}, {4, 11}, {13, 38}, {42, 42}}),
+                     Slots({{1, 2}, {4, 9}, {27, 27}, {35, 35}}), 37, 0, 38, 39};
 const Request kPre{"SendOFPreOrderParam", SendOFPreOrderParam, 'P', 0x17, 3796, &kLayout,
-                Slots({{2, 2}, {1, 1}, {4, 10}, {14, 18}, {25, 41}, {43, 45}, {19, 20}}),
-                Slots({{1, 2}, {4, 5}, {9, 9}, {35, 35}}), 34, 38, 35, 36};
+                   Slots({{2, 2}, {1, 1}, {4, 10}, {14, 18}, {25, 41}, {43, 45}, {19, 20}}),
+                   Slots({{1, 2}, {4, 5}, {9, 9}, {35, 35}}), 34, 38, 35, 36};
 const Request* const kCalls[] = {&kOrder, &kAlter, &kPre};
 
 class OverseaFuturesOrders : public zqtest::OrderRequestTest {

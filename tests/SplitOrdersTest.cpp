@@ -36,10 +36,11 @@ const std::vector<LayoutRow> kLayout = {
     {kIdentitySlot, 3409, 50, "S"},
 };
 
-// As the overseas futures calls: no late rules; 33 null handle, 34 write failed.
+// Name, export, letter, type, length, layout, check order, always required;
+// no late rules; 33 null handle, 34 write failed.
 const Request kSplit{"SendSplitOrder", SendSplitOrder, 'S', 0x50, 3690, &kLayout,
-                  Slots({{2, 2}, {1, 1}, {3, 31}}),
-                  Slots({{1, 6}, {8, 8}, {10, 20}, {22, 23}}), 31, 0, 33, 34};
+                     Slots({{2, 2}, {1, 1}, {3, 31}}),
+                     Slots({{1, 6}, {8, 8}, {10, 20}, {22, 23}}), 31, 0, 33, 34};
 
 class SplitOrders : public zqtest::OrderRequestTest {};
 
