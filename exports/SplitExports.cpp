@@ -6,9 +6,7 @@ extern "C" {
 
 ZQ_API int ZQ_CALL SendSplitOrder(const SplitOrderRecord* pRecord) {
     CSplitData stData;
-    return RunRequest(kSplitOrder, pRecord, [&stData](CZQClient& client, SplitTexts apszText) {
-        return stData.BuildSplitOrder(client, apszText);
-    });
+    return RunRequest(kSplitOrder, pRecord, BuildWith(stData, &CSplitData::BuildSplitOrder));
 }
 
 }  // extern "C"

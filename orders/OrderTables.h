@@ -44,6 +44,24 @@ constexpr RowsOfExport<T, N> RowsOf(const UsedBy<T> (&aTable)[M], unsigned uExpo
     return stRows;
 }
 
+// Every text field has exactly one rule, and its maximum is the field's width:
+// nothing goes out unchecked and nothing is ever cut. The machine identity is
+// the one field without a rule.
+constexpr bool IsRuledAtFullWidth(const RequestTables& s) {
+    for (const FieldCopy& f : s.fields) {
+        if (f.nSlot == kMachineIdentity) continue;
+        int nRules = 0;
+        bool bFullWidth = true;
+        for (const FieldRule& r : s.rules) {
+            if (r.nSlot != f.nSlot) continue;
+            ++nRules;
+            bFullWidth = bFullWidth && r.nMax == f.nWidth;
+        }
+        if (nRules != 1 || !bFullWidth) return false;
+    }
+    return s.rules.size() + 1 == s.fields.size();
+}
+
 // The builder of an order family as the engine's RunRequest calls it: the
 // family's object, made on the export's stack, runs one of its builders.
 template <class Data, class Texts>

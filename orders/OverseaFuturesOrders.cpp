@@ -4,6 +4,8 @@
 
 static_assert(IsWellFormed(kOverseaFuturesOrder) && IsWellFormed(kOverseaFuturesAlter) &&
               IsWellFormed(kOFPreOrderParam));
+static_assert(FrameLength(kOverseaFuturesOrder) == 3796 &&
+              FrameLength(kOverseaFuturesAlter) == 3796 && FrameLength(kOFPreOrderParam) == 3796);
 static_assert(IsRuledAtFullWidth(kOverseaFuturesOrder) &&
               IsRuledAtFullWidth(kOverseaFuturesAlter) && IsRuledAtFullWidth(kOFPreOrderParam));
 static_assert(static_cast<size_t>(MaxSlot(kOFPreOrderParam)) ==

@@ -9,17 +9,16 @@
 #include <cstdint>
 
 #include "ZQProxyLib.h"
-#include "orders/FamilyLayout.h"
-#include "protocol/RequestEngine.h"
+#include "orders/OrderTables.h"
 
-enum : unsigned {
-    kByOverseaFuturesOrder = 1,
-    kByOverseaFuturesAlter = 2,
-    kByOFPreOrderParam = 4,
-    kByEveryOverseaFuturesCall = 7,
-};
+// The exports that use a row of the family's layout.
+inline constexpr unsigned kByOverseaFuturesOrder = 1u;
+inline constexpr unsigned kByOverseaFuturesAlter = 2u;
+inline constexpr unsigned kByOFPreOrderParam = 4u;
+inline constexpr unsigned kByEveryOverseaFuturesCall =
+    kByOverseaFuturesOrder | kByOverseaFuturesAlter | kByOFPreOrderParam;
 
-inline constexpr SharedField kOverseaFuturesLayout[] = {
+inline constexpr UsedBy<FieldCopy> kOverseaFuturesLayout[] = {
     {{1, 2, 100}, kByEveryOverseaFuturesCall},
     {{2, 102, 100}, kByEveryOverseaFuturesCall},
     {{3, 202, 2}, kByOverseaFuturesOrder},
@@ -145,15 +144,22 @@ inline constexpr FieldRule kOFPreOrderParamRules[] = {
     {19, 7, Shape::Optional},    {20, 6, Shape::Optional},
 };
 
+inline constexpr auto kOverseaFuturesOrderFields =
+    RowsOf<CountRowsOf(kOverseaFuturesLayout, kByOverseaFuturesOrder)>(kOverseaFuturesLayout,
+                                                                       kByOverseaFuturesOrder);
+inline constexpr auto kOverseaFuturesAlterFields =
+    RowsOf<CountRowsOf(kOverseaFuturesLayout, kByOverseaFuturesAlter)>(kOverseaFuturesLayout,
+                                                                       kByOverseaFuturesAlter);
+inline constexpr auto kOFPreOrderParamFields =
+    RowsOf<CountRowsOf(kOverseaFuturesLayout, kByOFPreOrderParam)>(kOverseaFuturesLayout,
+                                                                   kByOFPreOrderParam);
+
 inline constexpr RequestTables kOverseaFuturesOrder{
-    0x09, kOverseaFuturesOrderRules, kSentBy<kOverseaFuturesLayout, kByOverseaFuturesOrder>.aRows,
-    {}, kCommonCodes};
+    0x09, kOverseaFuturesOrderRules, kOverseaFuturesOrderFields.aRows, {}, kCommonCodes};
 inline constexpr RequestTables kOverseaFuturesAlter{
-    0x09, kOverseaFuturesAlterRules, kSentBy<kOverseaFuturesLayout, kByOverseaFuturesAlter>.aRows,
-    {}, kCommonCodes};
+    0x09, kOverseaFuturesAlterRules, kOverseaFuturesAlterFields.aRows, {}, kCommonCodes};
 inline constexpr RequestTables kOFPreOrderParam{
-    0x17, kOFPreOrderParamRules, kSentBy<kOverseaFuturesLayout, kByOFPreOrderParam>.aRows, {},
-    kTwoLateRulesCodes};
+    0x17, kOFPreOrderParamRules, kOFPreOrderParamFields.aRows, {}, kTwoLateRulesCodes};
 
 using OverseaFuturesTexts = const char* const (&)[45];
 

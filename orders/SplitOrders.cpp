@@ -2,9 +2,8 @@
 
 #include <iterator>
 
-#include "orders/FamilyLayout.h"
-
-static_assert(IsWellFormed(kSplitOrder) && IsRuledAtFullWidth(kSplitOrder));
+static_assert(IsWellFormed(kSplitOrder) && IsRuledAtFullWidth(kSplitOrder) &&
+              FrameLength(kSplitOrder) == 3690);
 static_assert(static_cast<size_t>(MaxSlot(kSplitOrder)) == std::size(SplitOrderRecord{}.apszText));
 static_assert(sizeof(SplitOrderRecord) == 32 * 8, "the host passes 8-byte pointers");
 static_assert(AllValidCode(kSplitOrder) == 32 && NullHandleCode(kSplitOrder) == 33 &&

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ZQProxyLib.h"
-#include "protocol/RequestEngine.h"
+#include "orders/OrderTables.h"
 
 inline constexpr FieldRule kSplitOrderRules[] = {
     {2, 100, Shape::Required},  {1, 100, Shape::Required},   {3, 1, Shape::Required},

@@ -40,26 +40,24 @@ const std::vector<LayoutRow> kLayout = {
     {43, 3546, 15, "P"},    {44, 3561, 15, "P"},    {45, 3576, 10, "P"},
 };
 
-// Name, export, letter, type, length, layout, check order, always required;
-// then the rules before the late ones, the first late code, the null-handle
-// and the write-failed codes.
-const Request kOrder{"SendOverseaFuturesOrder", SendOverseaFuturesOrder, 'O', 0x09, 3796, &kLayout,
+// The export (name, function, frame length, null-handle and write-failed
+// codes), its letter, its type, the layout, its check order, the texts it
+// always requires, and the rules before the late ones and the first late code.
+const Request kOrder{{"SendOverseaFuturesOrder", SendOverseaFuturesOrder, 3796, 41, 42},
+                     'O', 0x09, &kLayout,
                      Slots({{2, 2}, {1, 1}, {3, 26}, {29, 42}}),
-                     Slots({{1, 11}, {13, 15}, {18, 18}, {24, 25}, {35, 36}}), 40, 0, 41, 42};
-const Request kAlter{"SendOverseaFuturesAlter", SendOverseaFuturesAlter, 'A', 0x09, 3796, &kLayout,
+                     Slots({{1, 11}, {13, 15}, {18, 18}, {24, 25}, {35, 36}}), 40, 0};
+const Request kAlter{{"SendOverseaFuturesAlter", SendOverseaFuturesAlter, 3796, 38, 39},
+                     'A', 0x09, &kLayout,
                      Slots({{2, 2}, {1, 1}, {4, 11}, {13, 38}, {42, 42}}),
-                     Slots({{1, 2}, {4, 9}, {27, 27}, {35, 35}}), 37, 0, 38, 39};
-const Request kPre{"SendOFPreOrderParam", SendOFPreOrderParam, 'P', 0x17, 3796, &kLayout,
+                     Slots({{1, 2}, {4, 9}, {27, 27}, {35, 35}}), 37, 0};
+const Request kPre{{"SendOFPreOrderParam", SendOFPreOrderParam, 3796, 35, 36},
+                   'P', 0x17, &kLayout,
                    Slots({{2, 2}, {1, 1}, {4, 10}, {14, 18}, {25, 41}, {43, 45}, {19, 20}}),
-                   Slots({{1, 2}, {4, 5}, {9, 9}, {35, 35}}), 34, 38, 35, 36};
+                   Slots({{1, 2}, {4, 5}, {9, 9}, {35, 35}}), 34, 38};
 const Request* const kCalls[] = {&kOrder, &kAlter, &kPre};
 
-class OverseaFuturesOrders : public zqtest::OrderRequestTest {
-protected:
-    Outcome Send(const Request& c, const Texts& t, int nStatus = 0) {
-        return Call(c.pfn, t, nStatus);
-    }
-};
+class OverseaFuturesOrders : public zqtest::OrderRequestTest<OverseaFuturesOrderRecord> {};
 
 TEST_F(OverseaFuturesOrders, GoldenFrames) {
     // The order leaves 315-354 and 3546 onwards zero; the alteration 202-203, 250
@@ -90,12 +88,8 @@ TEST_F(OverseaFuturesOrders, GoldenFrames) {
         for (const Case& k : kCases) {
             UseIdentity(k.strIdentity);
             const Outcome o = Send(c, k.t);
-            const std::string strExpected = c.Frame(k.t, k.strIdentity);
-            EXPECT_EQ(o.nCode, c.nWriteFailed) << c.pszName << ", " << k.pszName;
-            EXPECT_EQ(o.nSentLength, 3796) << c.pszName << ", " << k.pszName;
-            EXPECT_TRUE(o.strSent == strExpected)
-                << c.pszName << ", " << k.pszName << ": "
-                << FirstDifference(o.strSent, strExpected);
+            zqtest::ExpectFrame(o, c.nWriteFailed, 3796, c.Frame(k.t, k.strIdentity),
+                                std::string(c.pszName) + ", " + k.pszName);
             for (const auto& r : z.vRanges)
                 EXPECT_EQ(o.strSent.substr(r.first, r.second - r.first + 1),
                           std::string(r.second - r.first + 1, '\0'))
@@ -112,9 +106,7 @@ TEST_F(OverseaFuturesOrders, GoldenFrames) {
 }
 
 TEST_F(OverseaFuturesOrders, RuleBoundaries) {
-    for (const Request* pCall : kCalls)
-        zqtest::ExpectEveryBoundary(*pCall,
-                                    [this, pCall](const Texts& t) { return Send(*pCall, t); });
+    for (const Request* pCall : kCalls) ExpectEveryBoundary(*pCall);
 }
 
 TEST_F(OverseaFuturesOrders, ConditionsOnTheTrimmedControlText) {
@@ -238,28 +230,17 @@ TEST_F(OverseaFuturesOrders, CheckersGiveAValueNoExportReturns) {
 }
 
 TEST_F(OverseaFuturesOrders, NullHandleBeforeEverything) {
-    Texts tNull, tLong;
-    for (int nSlot = 1; nSlot <= 45; ++nSlot) {
-        tNull.SetNull(nSlot);
-        tLong.Set(nSlot, std::string(3000, 'x'));
-    }
+    Texts tLong;
+    for (int nSlot = 1; nSlot <= 45; ++nSlot) tLong.Set(nSlot, std::string(3000, 'x'));
+    const OverseaFuturesOrderRecord r = tLong.ToRecord<OverseaFuturesOrderRecord>(nullptr);
     for (const Request* pCall : kCalls) {
-        for (const Texts& t : {tNull, tLong}) {
-            const OverseaFuturesOrderRecord r = t.ToRecord<OverseaFuturesOrderRecord>(nullptr);
-            EXPECT_EQ(pCall->pfn(&r), pCall->nNullHandle) << pCall->pszName;
-        }
-        EXPECT_EQ(pCall->pfn(nullptr), pCall->nNullHandle) << pCall->pszName;
+        ExpectNullHandleFirst(*pCall);
+        EXPECT_EQ(pCall->pfn(&r), pCall->nNullHandle) << pCall->pszName << ", over-long texts";
     }
 }
 
 TEST_F(OverseaFuturesOrders, WriteFailsOnAClientThatIsNotConnected) {
-    for (const Request* pCall : kCalls) {
-        Outcome o = Send(*pCall, pCall->Valid());
-        EXPECT_EQ(o.nCode, pCall->nWriteFailed) << pCall->pszName << ", never connected";
-        EXPECT_EQ(o.nStatusAfter, 3) << pCall->pszName << ": the failed write takes it offline";
-        o = Send(*pCall, pCall->Valid(), 3);
-        EXPECT_EQ(o.nCode, pCall->nWriteFailed) << pCall->pszName << ", offline";
-    }
+    for (const Request* pCall : kCalls) ExpectWriteFailures(*pCall, pCall->Valid());
 }
 
 TEST_F(OverseaFuturesOrders, WrittenWholeOnAConnectedClient) {

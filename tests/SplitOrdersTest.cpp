@@ -36,13 +36,13 @@ const std::vector<LayoutRow> kLayout = {
     {kIdentitySlot, 3409, 50, "S"},
 };
 
-// Name, export, letter, type, length, layout, check order, always required;
-// no late rules; 33 null handle, 34 write failed.
-const Request kSplit{"SendSplitOrder", SendSplitOrder, 'S', 0x50, 3690, &kLayout,
+// 33 for a null handle, 34 for a failed write; no late rules.
+const Request kSplit{{"SendSplitOrder", SendSplitOrder, 3690, 33, 34},
+                     'S', 0x50, &kLayout,
                      Slots({{2, 2}, {1, 1}, {3, 31}}),
-                     Slots({{1, 6}, {8, 8}, {10, 20}, {22, 23}}), 31, 0, 33, 34};
+                     Slots({{1, 6}, {8, 8}, {10, 20}, {22, 23}}), 31, 0};
 
-class SplitOrders : public zqtest::OrderRequestTest {};
+class SplitOrders : public zqtest::OrderRequestTest<SplitOrderRecord> {};
 
 TEST_F(SplitOrders, GoldenFrames) {
     const std::string strLongIdentity(64, 'M');
@@ -57,12 +57,7 @@ TEST_F(SplitOrders, GoldenFrames) {
     };
     for (const Case& k : kCases) {
         UseIdentity(k.strIdentity);
-        const Outcome o = Call(SendSplitOrder, k.t);
-        const std::string strExpected = kSplit.Frame(k.t, k.strIdentity);
-        EXPECT_EQ(o.nCode, 34) << k.pszName;
-        EXPECT_EQ(o.nSentLength, 3690) << k.pszName;
-        EXPECT_TRUE(o.strSent == strExpected)
-            << k.pszName << ": " << FirstDifference(o.strSent, strExpected);
+        ExpectWritten(kSplit, k.t, kSplit.Frame(k.t, k.strIdentity), k.pszName);
     }
     // #31 runs straight into the identity, cut to 50 bytes, and zeros follow.
     UseIdentity(strLongIdentity);
@@ -71,9 +66,7 @@ TEST_F(SplitOrders, GoldenFrames) {
               std::string(20, SlotByte(31)) + std::string(50, 'M') + std::string(231, '\0'));
 }
 
-TEST_F(SplitOrders, RuleBoundaries) {
-    zqtest::ExpectEveryBoundary(kSplit, [this](const Texts& t) { return Call(SendSplitOrder, t); });
-}
+TEST_F(SplitOrders, RuleBoundaries) { ExpectEveryBoundary(kSplit); }
 
 TEST_F(SplitOrders, FirstFailingRuleInCheckOrderWins) {
     struct Case {
@@ -104,25 +97,19 @@ TEST_F(SplitOrders, CheckerGivesAValueTheExportNeverReturns) {
 }
 
 TEST_F(SplitOrders, NullHandleAndFailedWriteHaveTheirOwnCodes) {
-    Texts tNull, tLong;
-    for (int nSlot = 1; nSlot <= 31; ++nSlot) {
-        tNull.SetNull(nSlot);
-        tLong.Set(nSlot, std::string(3000, 'x'));
-    }
-    for (const Texts& t : {tNull, tLong, kSplit.Valid()}) {
+    ExpectNullHandleFirst(kSplit);
+    Texts tLong;
+    for (int nSlot = 1; nSlot <= 31; ++nSlot) tLong.Set(nSlot, std::string(3000, 'x'));
+    for (const Texts& t : {tLong, kSplit.Valid()}) {
         const SplitOrderRecord r = t.ToRecord<SplitOrderRecord>(nullptr);
         EXPECT_EQ(SendSplitOrder(&r), 33);
     }
-    EXPECT_EQ(SendSplitOrder(nullptr), 33);
-    Outcome o = Call(SendSplitOrder, kSplit.Valid());
-    EXPECT_EQ(o.nCode, 34) << "never connected";
-    EXPECT_EQ(o.nStatusAfter, 3);
-    EXPECT_EQ(Call(SendSplitOrder, kSplit.Valid(), 3).nCode, 34) << "offline";
+    ExpectWriteFailures(kSplit, kSplit.Valid());
     CZQClient* pClient = FreshClient(1);
     ASSERT_EQ(CloseByInstance(pClient), 1);
     const Texts t = kSplit.Valid();
     const SplitOrderRecord r = t.ToRecord<SplitOrderRecord>(pClient);
-    EXPECT_EQ(SendSplitOrder(&r), 34) << "closed";
+    EXPECT_EQ(SendSplitOrder(&r), 34) << "closed by the host";
 }
 
 TEST_F(SplitOrders, WrittenWholeOnAConnectedClient) {

@@ -38,22 +38,20 @@ std::vector<int> Slots(std::initializer_list<std::pair<int, int>> runs);
 inline char SlotByte(int nSlot) { return static_cast<char>('0' + nSlot); }
 
 template <class Record>
-struct OrderCall {
-    using Texts = zqtest::Texts<std::size(Record{}.apszText)>;
+inline constexpr size_t kTextsOf = std::size(Record{}.apszText);
 
-    const char* pszName;
-    int(ZQ_CALL* pfn)(const Record*);
+template <class Record>
+struct OrderCall : RequestExport<Record> {
+    using Texts = zqtest::Texts<kTextsOf<Record>>;
+
     char cLetter;  // in LayoutRow::pszSentBy
     unsigned char uType;
-    size_t nFrameLength;
     // Every field of the frame from offset 2 on, in offset order, with no gap.
     const std::vector<LayoutRow>* pLayout;
     std::vector<int> vCheckOrder;  // rule slots in check order
     std::vector<int> vRequired;    // slots required whatever the other texts hold
     int nOrdinaryRules;            // the rules after these take codes from nFirstLateCode
     int nFirstLateCode;
-    int nNullHandle;
-    int nWriteFailed;
 
     bool Sends(const LayoutRow& row) const {
         return std::string(row.pszSentBy).find(cLetter) != std::string::npos;
@@ -74,7 +72,7 @@ struct OrderCall {
     int CodeOfSlot(int nSlot) const {
         for (size_t i = 0; i < vCheckOrder.size(); ++i)
             if (vCheckOrder[i] == nSlot) return CodeOfRule(i);
-        ADD_FAILURE() << pszName << " has no rule on #" << nSlot;
+        ADD_FAILURE() << this->pszName << " has no rule on #" << nSlot;
         return -2;
     }
     // Every required text one byte long, every other text null.
@@ -99,6 +97,7 @@ struct OrderCall {
     // the text cut to its width and zero-padded, or zeros where the export
     // sends nothing.
     std::string Frame(const Texts& t, const std::string& strIdentity) const {
+        const size_t nLength = static_cast<size_t>(this->nFrameLength);
         Expected e;
         e.Put(std::string{'\x1B', static_cast<char>(uType)});
         size_t nAt = 2;
@@ -114,37 +113,62 @@ struct OrderCall {
                 e.Text(t.abNull[i] ? "" : t.astr[i].substr(0, row.nWidth), row.nWidth);
             }
         }
-        return e.Fill('\0', nFrameLength - nAt).Frame(nFrameLength);
+        return e.Fill('\0', nLength - nAt).Frame(nLength);
     }
 };
 
-// Each rule at its boundary, one at a time on Valid texts, by
-// ExpectRuleBoundaries.
-template <class Record, class Send>
-void ExpectEveryBoundary(const OrderCall<Record>& c, Send send) {
-    SCOPED_TRACE(c.pszName);
-    for (size_t i = 0; i < c.vCheckOrder.size(); ++i) {
-        const int nSlot = c.vCheckOrder[i];
-        const RuleCase r{nSlot, c.Row(nSlot).nWidth, c.CodeOfRule(i), c.IsRequired(nSlot)};
-        ExpectRuleBoundaries(r, c.Valid(), c.nWriteFailed, send);
-    }
-}
+// Sets up a connect to a test peer: trusts the test CA (which changes the
+// environment, so before the test's first client) and shortens the time-outs
+// so that the client closes fast.
+void PrepareToConnect();
+// Connects pClient to peer and waits for its connect's heartbeat request.
+void ConnectToPeer(CZQClient* pClient, TlsTestPeer& peer);
+// The frames the peer has received, heartbeats left out.
+std::vector<std::string> RequestFrames(TlsTestPeer& peer);
 
-// A request test with a machine identity of its own choosing (the process's
-// own is put back after the test), and a client connected to a test peer when
-// a test asks for one.
-class OrderRequestTest : public RequestTest {
+// The exports of one record type with a machine identity of the test's
+// choosing (the process's own is put back after the test), and a connected
+// client when a test asks for one.
+template <class Record>
+class OrderRequestTest : public RequestExportTest<Record, kTextsOf<Record>> {
+    using Base = RequestExportTest<Record, kTextsOf<Record>>;
+
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override {
+        Base::SetUp();
+        UseIdentity("02:42:AC:11:00:02");
+    }
+    void TearDown() override {
+        // A connected client's threads end only once it is offline.
+        if (m_bConnected && this->m_pClient != nullptr) CloseByInstance(this->m_pClient);
+        Base::TearDown();
+        m_pIdentity.reset();
+    }
 
-    void UseIdentity(const std::string& strIdentity);
-    // A fresh client connected to peer, with short time-outs so that it closes
-    // fast, once the peer has its connect's heartbeat request. Trusts the test
-    // CA, which changes the environment: make it the test's only client.
-    CZQClient* ConnectedClient(TlsTestPeer& peer);
-    // The frames the peer has received, heartbeats left out.
-    static std::vector<std::string> RequestFrames(TlsTestPeer& peer);
+    void UseIdentity(const std::string& strIdentity) {
+        m_pIdentity.reset();  // puts the process's own back first
+        m_strIdentity = strIdentity;
+        m_pIdentity = std::make_unique<ScopedIdentity>(strIdentity);
+    }
+    CZQClient* ConnectedClient(TlsTestPeer& peer) {
+        PrepareToConnect();
+        CZQClient* pClient = this->FreshClient();
+        m_bConnected = true;
+        ConnectToPeer(pClient, peer);
+        return pClient;
+    }
+    // Each rule at its boundary, one at a time on Valid texts.
+    void ExpectEveryBoundary(const OrderCall<Record>& c) {
+        SCOPED_TRACE(c.pszName);
+        for (size_t i = 0; i < c.vCheckOrder.size(); ++i) {
+            const int nSlot = c.vCheckOrder[i];
+            const RuleCase r{nSlot, c.Row(nSlot).nWidth, c.CodeOfRule(i), c.IsRequired(nSlot)};
+            ExpectRuleBoundaries(r, c.Valid(), c.nWriteFailed,
+                                 [this, &c](const typename OrderCall<Record>::Texts& t) {
+                                     return this->Send(c, t);
+                                 });
+        }
+    }
 
     std::string m_strIdentity;
 
