@@ -5,10 +5,9 @@
 extern "C" {
 
 ZQ_API int ZQ_CALL SendOverseaBondOrder(const OverseaBondOrderRecord* pRecord) {
+    COverseaBondData stData;
     return RunRequest(kOverseaBondOrder, pRecord,
-                      [](CZQClient& client, const OverseaBondTexts& apszText) {
-                          return COverseaBondData().BuildOverseaBondOrder(client, apszText);
-                      });
+                      BuildWith(stData, &COverseaBondData::BuildOverseaBondOrder));
 }
 
 }  // extern "C"

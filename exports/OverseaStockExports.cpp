@@ -5,17 +5,15 @@
 extern "C" {
 
 ZQ_API int ZQ_CALL SendOverseaStockOrder(const OverseaStockOrderRecord* pRecord) {
+    COverseaStockData stData;
     return RunRequest(kOverseaStockOrder, pRecord,
-                      [](CZQClient& client, const OverseaStockTexts& apszText) {
-                          return COverseaStockData().BuildOverseaStockOrder(client, apszText);
-                      });
+                      BuildWith(stData, &COverseaStockData::BuildOverseaStockOrder));
 }
 
 ZQ_API int ZQ_CALL SendOSPreOrderParam(const OverseaStockOrderRecord* pRecord) {
+    COverseaStockData stData;
     return RunRequest(kOSPreOrderParam, pRecord,
-                      [](CZQClient& client, const OverseaStockTexts& apszText) {
-                          return COverseaStockData().BuildOSPreOrderParam(client, apszText);
-                      });
+                      BuildWith(stData, &COverseaStockData::BuildOSPreOrderParam));
 }
 
 }  // extern "C"

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "ZQProxyLib.h"
-#include "protocol/RequestEngine.h"
+#include "orders/OrderTables.h"
 
 using OverseaBondTexts = decltype(OverseaBondOrderRecord::apszText);
 
@@ -51,10 +50,6 @@ inline constexpr FieldCopy kOverseaBondFields[] = {
 
 inline constexpr RequestTables kOverseaBondOrder{0x13, kOverseaBondOrderRules, kOverseaBondFields,
                                                  {}, kCommonCodes};
-
-static_assert(IsWellFormed(kOverseaBondOrder));
-static_assert(MaxSlot(kOverseaBondOrder) == static_cast<int>(std::extent_v<OverseaBondTexts>));
-static_assert(sizeof(OverseaBondOrderRecord) == 25 * 8, "the host passes 8-byte pointers");
 
 // Any thread; Build takes the client's send lock inside SSLSendAll. Both may
 // throw (Trim allocates).

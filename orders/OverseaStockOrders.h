@@ -3,29 +3,17 @@
 // order's fields at the order's offsets, so that the proxy reads both alike.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "ZQProxyLib.h"
-#include "protocol/RequestEngine.h"
+#include "orders/OrderTables.h"
 
 using OverseaStockTexts = decltype(OverseaStockOrderRecord::apszText);
 
-// The fields of a layout whose slots are listed, in the list's order. A slot
-// that the layout lacks gives an empty row, which IsWellFormed rejects.
-template <size_t N>
-struct FieldSelection {
-    FieldCopy aRows[N];
-};
-template <size_t N, size_t M>
-constexpr FieldSelection<N> SelectFields(const FieldCopy (&aLayout)[M], const int (&aSlots)[N]) {
-    FieldSelection<N> s{};
-    for (size_t i = 0; i < N; ++i)
-        for (const FieldCopy& f : aLayout)
-            if (f.nSlot == aSlots[i]) s.aRows[i] = f;
-    return s;
-}
+// The exports that use a row of the family's layout.
+inline constexpr unsigned kByOverseaStockOrder = 1u;
+inline constexpr unsigned kByOSPreOrderParam = 2u;
+inline constexpr unsigned kByEveryOverseaStockCall = kByOverseaStockOrder | kByOSPreOrderParam;
 
 inline constexpr FieldRule kOverseaStockOrderRules[] = {
     {2, 100, Shape::Required},
@@ -58,14 +46,33 @@ inline constexpr FieldRule kOverseaStockOrderRules[] = {
 };
 
 // Bytes 3447 to 3696 stay zero.
-inline constexpr FieldCopy kOverseaStockFields[] = {
-    {1, 2, 100},     {2, 102, 100},   {3, 202, 2},      {4, 204, 10},
-    {5, 214, 10},    {6, 224, 4},     {7, 228, 7},      {8, 235, 1},
-    {9, 236, 2},     {10, 238, 2},    {11, 240, 10},    {12, 250, 1},
-    {13, 251, 15},   {14, 266, 15},   {15, 281, 15},    {16, 296, 20},
-    {17, 316, 20},   {18, 336, 2},    {19, 338, 1},     {20, 339, 30},
-    {21, 369, 20},   {22, 389, 2750}, {23, 3139, 250},  {kMachineIdentity, 3389, 50},
-    {24, 3439, 2},   {25, 3441, 6},
+inline constexpr UsedBy<FieldCopy> kOverseaStockLayout[] = {
+    {{1, 2, 100}, kByEveryOverseaStockCall},
+    {{2, 102, 100}, kByEveryOverseaStockCall},
+    {{3, 202, 2}, kByOverseaStockOrder},
+    {{4, 204, 10}, kByEveryOverseaStockCall},
+    {{5, 214, 10}, kByEveryOverseaStockCall},
+    {{6, 224, 4}, kByEveryOverseaStockCall},
+    {{7, 228, 7}, kByEveryOverseaStockCall},
+    {{8, 235, 1}, kByOverseaStockOrder},
+    {{9, 236, 2}, kByOverseaStockOrder},
+    {{10, 238, 2}, kByEveryOverseaStockCall},
+    {{11, 240, 10}, kByOverseaStockOrder},
+    {{12, 250, 1}, kByOverseaStockOrder},
+    {{13, 251, 15}, kByOverseaStockOrder},
+    {{14, 266, 15}, kByOverseaStockOrder},
+    {{15, 281, 15}, kByOverseaStockOrder},
+    {{16, 296, 20}, kByEveryOverseaStockCall},
+    {{17, 316, 20}, kByEveryOverseaStockCall},
+    {{18, 336, 2}, kByEveryOverseaStockCall},
+    {{19, 338, 1}, kByEveryOverseaStockCall},
+    {{20, 339, 30}, kByEveryOverseaStockCall},
+    {{21, 369, 20}, kByEveryOverseaStockCall},
+    {{22, 389, 2750}, kByEveryOverseaStockCall},
+    {{23, 3139, 250}, kByEveryOverseaStockCall},
+    {{kMachineIdentity, 3389, 50}, kByEveryOverseaStockCall},
+    {{24, 3439, 2}, kByEveryOverseaStockCall},
+    {{25, 3441, 6}, kByOverseaStockOrder},
 };
 
 inline constexpr FieldRule kOSPreOrderParamRules[] = {
@@ -87,20 +94,17 @@ inline constexpr FieldRule kOSPreOrderParamRules[] = {
     {24, 2, Shape::Required},
 };
 
-inline constexpr int kOSPreOrderParamSlots[] = {
-    1, 2, 4, 5, 6, 7, 10, 16, 17, 18, 19, 20, 21, 22, 23, kMachineIdentity, 24};
+inline constexpr auto kOverseaStockOrderFields =
+    RowsOf<CountRowsOf(kOverseaStockLayout, kByOverseaStockOrder)>(kOverseaStockLayout,
+                                                                   kByOverseaStockOrder);
 inline constexpr auto kOSPreOrderParamFields =
-    SelectFields(kOverseaStockFields, kOSPreOrderParamSlots);
+    RowsOf<CountRowsOf(kOverseaStockLayout, kByOSPreOrderParam)>(kOverseaStockLayout,
+                                                                 kByOSPreOrderParam);
 
-inline constexpr RequestTables kOverseaStockOrder{0x11, kOverseaStockOrderRules,
-                                                  kOverseaStockFields, {}, kCommonCodes};
-inline constexpr RequestTables kOSPreOrderParam{0x18, kOSPreOrderParamRules,
-                                                kOSPreOrderParamFields.aRows, {}, kCommonCodes};
-
-static_assert(IsWellFormed(kOverseaStockOrder) && IsWellFormed(kOSPreOrderParam));
-static_assert(MaxSlot(kOverseaStockOrder) == static_cast<int>(std::extent_v<OverseaStockTexts>) &&
-              MaxSlot(kOSPreOrderParam) <= MaxSlot(kOverseaStockOrder));
-static_assert(sizeof(OverseaStockOrderRecord) == 26 * 8, "the host passes 8-byte pointers");
+inline constexpr RequestTables kOverseaStockOrder{
+    0x11, kOverseaStockOrderRules, kOverseaStockOrderFields.aRows, {}, kCommonCodes};
+inline constexpr RequestTables kOSPreOrderParam{
+    0x18, kOSPreOrderParamRules, kOSPreOrderParamFields.aRows, {}, kCommonCodes};
 
 // Both requests read their own slots of the same record; the engine looks
 // only at the slots its tables name. Any thread; Build takes the client's send

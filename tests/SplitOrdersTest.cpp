@@ -10,7 +10,6 @@
 #include "ZQProxyLib.h"
 #include "orders/SplitOrders.h"
 #include "tests/support/OrderCalls.h"
-#include "tests/support/OverseaOrderCases.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -81,8 +80,7 @@ TEST_F(SplitOrders, FirstFailingRuleInCheckOrderWins) {
         {{{17, "xx"}, {3, "xx"}}, 3},
     };
     for (const Case& k : kCases) {
-        Texts t = kSplit.Valid();
-        for (const auto& s : k.vSet) t.Put(s.nSlot, s.psz);
+        const Texts t = zqtest::Apply(kSplit.Valid(), k.vSet);
         EXPECT_EQ(Call(SendSplitOrder, t).nCode, k.nCode) << zqtest::Describe(k.vSet);
     }
 }

@@ -49,22 +49,4 @@ const std::vector<SlotCase>& SharedOverseaOrderCases() {
     return v;
 }
 
-std::string Describe(const std::vector<SlotText>& vSet) {
-    std::string str;
-    for (const SlotText& s : vSet) {
-        str += "#" + std::to_string(s.nSlot) + "=";
-        if (s.psz == nullptr) {
-            str += "(null) ";
-            continue;
-        }
-        std::string strText(s.psz);
-        if (strText.size() > 8)
-            strText = strText.substr(0, 3) + "(" + std::to_string(strText.size()) + " bytes)";
-        str += "[";
-        for (char c : strText) str += c == '\t' ? "\\t" : c == '\n' ? "\\n" : std::string(1, c);
-        str += "] ";
-    }
-    return str;
-}
-
 }  // namespace zqtest

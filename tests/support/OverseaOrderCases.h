@@ -12,11 +12,6 @@
 
 namespace zqtest {
 
-struct SlotText {
-    int nSlot;
-    const char* psz;  // null: the slot is null
-};
-
 struct SlotCase {
     std::vector<SlotText> vSet;
     int nFailingSlot;  // 0: every rule passes
@@ -25,14 +20,5 @@ struct SlotCase {
 // The cases of #3 on #9, of #8 and #13 to #15 on #3 being "OS", of #16 and #17
 // on #3 being blank, and of check order; none touches #12 or #25.
 const std::vector<SlotCase>& SharedOverseaOrderCases();
-
-// The sets, readable in a failure message: "#9=[\t01] #3=(null)".
-std::string Describe(const std::vector<SlotText>& vSet);
-
-template <size_t N>
-Texts<N> Apply(Texts<N> t, const std::vector<SlotText>& vSet) {
-    for (const SlotText& s : vSet) t.Put(s.nSlot, s.psz);
-    return t;
-}
 
 }  // namespace zqtest

@@ -28,6 +28,24 @@ void ExpectFrame(const Outcome& o, int nCode, int32_t nLength, const std::string
     EXPECT_TRUE(o.strSent == strFrame) << strCase << ": " << FirstDifference(o.strSent, strFrame);
 }
 
+std::string Describe(const std::vector<SlotText>& vSet) {
+    std::string str;
+    for (const SlotText& s : vSet) {
+        str += "#" + std::to_string(s.nSlot) + "=";
+        if (s.psz == nullptr) {
+            str += "(null) ";
+            continue;
+        }
+        std::string strText(s.psz);
+        if (strText.size() > 8)
+            strText = strText.substr(0, 3) + "(" + std::to_string(strText.size()) + " bytes)";
+        str += "[";
+        for (char c : strText) str += c == '\t' ? "\\t" : c == '\n' ? "\\n" : std::string(1, c);
+        str += "] ";
+    }
+    return str;
+}
+
 void RequestTest::SetUp() {
     InitialGlobal();
     CallbackLog::Get().Clear();

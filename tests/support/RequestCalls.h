@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ZQProxyLib.h"
 #include "protocol/FrameTypes.h"
@@ -90,6 +91,21 @@ Texts<N> WidthTexts(const size_t (&nWidths)[N]) {
     Texts<N> t;
     for (size_t i = 0; i < N; ++i)
         t.Set(static_cast<int>(i) + 1, std::string(nWidths[i], static_cast<char>('a' + i)));
+    return t;
+}
+
+// One text to set on a record for a case: slot nSlot holds psz.
+struct SlotText {
+    int nSlot;
+    const char* psz;  // null: the slot is null
+};
+
+// The sets, readable in a failure message: "#9=[\t01] #3=(null)".
+std::string Describe(const std::vector<SlotText>& vSet);
+
+template <size_t N>
+Texts<N> Apply(Texts<N> t, const std::vector<SlotText>& vSet) {
+    for (const SlotText& s : vSet) t.Put(s.nSlot, s.psz);
     return t;
 }
 
