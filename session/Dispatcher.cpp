@@ -151,20 +151,23 @@ void CZQClient::HandleFrame(const Frame& stFrame) {
 
     for (const ReplyType& r : kReplyTypes) {
         if (r.uType != uType) continue;
+        const bool bHandled = r.pSlot ? m_stEventHandler.*r.pSlot != nullptr
+                                      : m_stEventHandler.stock_reply_event_handler != nullptr;
+        if (!bHandled) return;  // no copies for a callback the host left out
         std::string astrField[std::size(kReplyFields)];
         const size_t nFields = r.pSlot ? kReplyFieldsCommon : std::size(kReplyFields);
         for (size_t i = 0; i < nFields; ++i)
             astrField[i] = FieldText(pBody, kReplyFields[i].nOffset, kReplyFields[i].nWidth);
         const char* pszID = m_strLoginID.c_str();
         if (r.pSlot == nullptr) {
-            if (m_stEventHandler.stock_reply_event_handler)
-                m_stEventHandler.stock_reply_event_handler(
-                    pszID, astrField[0].c_str(), astrField[1].c_str(), astrField[2].c_str(),
-                    astrField[3].c_str(), astrField[4].c_str(), astrField[5].c_str(),
-                    astrField[6].c_str());
-        } else if (ZQReplyHandler pfn = m_stEventHandler.*r.pSlot) {
-            pfn(pszID, astrField[0].c_str(), astrField[1].c_str(), astrField[2].c_str(),
-                astrField[3].c_str(), astrField[4].c_str());
+            m_stEventHandler.stock_reply_event_handler(
+                pszID, astrField[0].c_str(), astrField[1].c_str(), astrField[2].c_str(),
+                astrField[3].c_str(), astrField[4].c_str(), astrField[5].c_str(),
+                astrField[6].c_str());
+        } else {
+            (m_stEventHandler.*r.pSlot)(pszID, astrField[0].c_str(), astrField[1].c_str(),
+                                        astrField[2].c_str(), astrField[3].c_str(),
+                                        astrField[4].c_str());
         }
         return;
     }

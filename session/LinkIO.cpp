@@ -132,10 +132,10 @@ bool CZQClient::SSLRecvAllSetTime(unsigned char* pHeader) {
     for (;;) {
         const int nAsked = kFrameHeaderLength - nPos;
         const TlsAttempt a = TlsIO(false, pHeader + nPos, nAsked, zq::g_nRecvTimeoutMs.load());
-        const int nStatus = GetStatus();
+        // The status is read only for a record that will be delivered.
         RecordEvent("0", false, [&](std::string& s) {
             s += "SSLRecvAllSetTime SSL_get_error: " + std::to_string(a.nError) +
-                 ",Status: " + std::to_string(nStatus);
+                 ",Status: " + std::to_string(GetStatus());
         });
         if (a.nError == SSL_ERROR_NONE) {
             CheckAfterGoodHeader();
