@@ -15,9 +15,13 @@ bool IsLoginRequest(const unsigned char* pBuf, size_t nMax) {
 
 }  // namespace
 
-std::string FrameText(const unsigned char* pBuf, size_t nMax) {
-    if (IsLoginRequest(pBuf, nMax) && nMax > kLoginShownBytes) nMax = kLoginShownBytes;
+std::string BufferText(const unsigned char* pBuf, size_t nMax) {
     const void* pZero = std::memchr(pBuf, 0, nMax);
     const size_t nLen = pZero ? static_cast<const unsigned char*>(pZero) - pBuf : nMax;
     return std::string(reinterpret_cast<const char*>(pBuf), nLen);
+}
+
+std::string SentFrameText(const unsigned char* pFrame, size_t nMax) {
+    if (IsLoginRequest(pFrame, nMax) && nMax > kLoginShownBytes) nMax = kLoginShownBytes;
+    return BufferText(pFrame, nMax);
 }

@@ -55,10 +55,10 @@ bool CZQClient::SSLSendAll(const unsigned char* pFrame, int32_t nLength) {
 
     const char* pszType = nLength > kShortFrame ? "1" : "3";
     if (nLength <= kShortFrame)
-        ProxyHeartbeatEvent(FrameText(pFrame, Printable(nLength)).c_str(), "0");
+        ProxyHeartbeatEvent(SentFrameText(pFrame, Printable(nLength)).c_str(), "0");
     RecordEvent(pszType, false, [&](std::string& s) {
-        s += "SSLSendAll[" + m_strLoginID + "], SendBuf[" + FrameText(pFrame, Printable(nLength)) +
-             "], Len[" + std::to_string(nLength) + "]";
+        s += "SSLSendAll[" + m_strLoginID + "], SendBuf[" +
+             SentFrameText(pFrame, Printable(nLength)) + "], Len[" + std::to_string(nLength) + "]";
     });
 
     int32_t nPos = 0;
@@ -83,7 +83,7 @@ bool CZQClient::SSLSendAll(const unsigned char* pFrame, int32_t nLength) {
             return false;
         }
         SetOffline("SSLSendAll_SetOffline[" + m_strLoginID + "], SendBuf[" +
-                   FrameText(m_szLastSendBuf, sizeof m_szLastSendBuf) + "], Len[" +
+                   SentFrameText(m_szLastSendBuf, sizeof m_szLastSendBuf) + "], Len[" +
                    std::to_string(m_nLastSendLen) + "], SSL_get_error: " + std::to_string(a.nError));
         return false;
     }
@@ -115,12 +115,12 @@ bool CZQClient::SSLRecvAll(unsigned char* pBuf, int32_t nCount) {
             break;
         }
         SetOffline("SSLRecvAll_SetOffline[" + m_strLoginID + "], RECVBuf[" +
-                   FrameText(pBuf, kFrameBufferSize) + "], Len[" + std::to_string(m_nLastRecvLen) +
+                   BufferText(pBuf, kFrameBufferSize) + "], Len[" + std::to_string(m_nLastRecvLen) +
                    "], SSL_get_error: " + std::to_string(a.nError));
         break;
     }
     RecordEvent(nCount > kShortFrame ? "2" : "3", false, [&](std::string& s) {
-        s += "SSLRecvAll[" + m_strLoginID + "], RecvBuf[" + FrameText(pBuf, kFrameBufferSize) +
+        s += "SSLRecvAll[" + m_strLoginID + "], RecvBuf[" + BufferText(pBuf, kFrameBufferSize) +
              "], Len[" + std::to_string(nCount) + "]";
     });
     return bResult;

@@ -100,7 +100,7 @@ void CZQClient::GoingDisconnectEvent(const unsigned char* pBody) {
     int32_t nLastSendLen;
     {
         std::lock_guard<std::mutex> lock(m_mtxSend);
-        strLastSend = FrameText(m_szLastSendBuf, sizeof m_szLastSendBuf);
+        strLastSend = SentFrameText(m_szLastSendBuf, sizeof m_szLastSendBuf);
         nLastSendLen = m_nLastSendLen;
     }
     RecordEvent("2", true, [&](std::string& s) {

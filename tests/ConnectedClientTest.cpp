@@ -536,3 +536,39 @@ TEST_F(Connected, LoginCredentialsReachNoRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over a live link only what goes out is cut: a session login leaves its token
+// out of the send record, while a reply whose body begins with the same two
+// bytes shows whole in the body-read record.
+TEST_F(Connected, SentLoginIsCutButAReplyThatLooksLikeOneIsNot) {
+    TlsTestPeer peer;
+    CZQClient* p = ConnectTo(peer);
+    ASSERT_EQ(SetRecordSwitch(p, "1"), 0);
+    ASSERT_TRUE(peer.WaitForFrames(1, 5s));
+    const std::string strToken(100, '\xA5');
+    LoginWithSessionRecord stSession{p, {"ABCDEFGHIJ", strToken.c_str(), "TW"}};
+    ASSERT_EQ(InitializeWithSession(&stSession), 0);
+    ASSERT_TRUE(peer.WaitForFrames(2, 5s));
+    const auto vFrames = peer.Frames();
+    ASSERT_EQ(vFrames.back().uType, 0x22);
+    EXPECT_NE(vFrames.back().strFrame.find(strToken), std::string::npos) << "the frame goes whole";
+    const auto vSent = CallbackLog::Get().RecordsContaining("SSLSendAll[U1]");
+    ASSERT_FALSE(vSent.empty());
+    EXPECT_EQ(vSent.back().vArgs[1],
+              "LibVer=1.0.7, SSLSendAll[U1], SendBuf[\x1B\x22" "ABCDEFGHIJ], Len[371]");
+
+    const std::string strBody = "\x1B\x22" "ABCDEFGHIJ" "KLMNOPQRSTUVWXYZ0123456789ab";
+    ASSERT_TRUE(peer.SendFrame(0x02, strBody));
+    ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLRecvAll[U1], RecvBuf[\x1B\x22", 5s));
+    const auto vRecv = CallbackLog::Get().RecordsContaining("SSLRecvAll[U1], RecvBuf[\x1B\x22");
+    ASSERT_EQ(vRecv.size(), 1u);
+    EXPECT_EQ(vRecv[0].vArgs, (std::vector<std::string>{
+                                  "2", "LibVer=1.0.7, SSLRecvAll[U1], RecvBuf[" + strBody +
+                                           "], Len[912]"}));
+    for (const auto& c : CallbackLog::Get().Of("record_event_handler"))
+        EXPECT_EQ(c.vArgs[1].find('\xA5'), std::string::npos) << c.vArgs[1];
+}
+
+}  // namespace

@@ -68,4 +68,36 @@ TEST_F(LinkIO, ShortFrameIsAHeartbeatEventAndTypeThree) {
                            "3:LibVer=1.0.7, SSLSendAll[U1], SendBuf[\x1B" "0HTBT], Len[6]"}));
 }
 
+// Only what the client sends is cut for credentials: a received body that
+// begins like a login request shows up to its first zero byte, in the body-read
+// record and in the reason of the failed read.
+TEST_F(LinkIO, ReceivedBodyThatBeginsLikeALoginShowsWhole) {
+    const std::string strRest = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZab";
+    for (const unsigned char uType : {0x20, 0x22, 0x24}) {
+        SCOPED_TRACE(static_cast<int>(uType));
+        CallbackLog::Get().Clear();
+        CZQClient stClient;
+        stClient.m_strLoginID = "U1";
+        stClient.m_stEventHandler = zqtest::RecordingTable();
+        stClient.m_bIsSwitchOn = true;
+        unsigned char abBody[kFrameBufferSize];
+        std::memset(abBody, 'z', sizeof abBody);  // after the zero byte: never shown
+        abBody[0] = 0x1B;
+        abBody[1] = uType;
+        std::memcpy(abBody + 2, strRest.data(), strRest.size());
+        abBody[2 + strRest.size()] = 0;
+        const std::string strShown = std::string("\x1B") + static_cast<char>(uType) + strRest;
+
+        EXPECT_FALSE(stClient.SSLRecvAll(abBody, 912));  // never connected: the read fails
+        const auto vRecords = CallbackLog::Get().RecordsContaining("SSLRecvAll[U1]");
+        ASSERT_EQ(vRecords.size(), 1u);
+        EXPECT_EQ(vRecords[0].vArgs, (std::vector<std::string>{
+                                         "2", "LibVer=1.0.7, SSLRecvAll[U1], RecvBuf[" + strShown +
+                                                  "], Len[912]"}));
+        std::lock_guard<std::mutex> lock(stClient.m_mtxOffline);
+        EXPECT_EQ(stClient.m_strOfflineReason,
+                  "SSLRecvAll_SetOffline[U1], RECVBuf[" + strShown + "], Len[912], SSL_get_error: 1");
+    }
+}
+
 }  // namespace
