@@ -152,13 +152,16 @@ bool CZQClient::SSLRecvAllSetTime(unsigned char* pHeader) {
             m_bSSLAlive.store(false);
             return false;
         }
-        if (a.nRet == -1 && a.bTimedOut) {
+        // A broken link (a reset, a fatal TLS error) counts as a time-out while
+        // logged in: the clock's heartbeat request then fails to write on it and
+        // takes the client offline.
+        if (a.nRet == -1 && (a.bTimedOut || GetStatus() == 2)) {
             CheckAfterFailedHeader();
             return false;
         }
         if (a.nRet == -1) {
-            // The link itself broke (a reset, a fatal TLS error): before login
-            // nothing else would ever notice, so take the client offline now.
+            // Before login no clock runs and nothing else would ever notice the
+            // broken link, so take the client offline now.
             SetOffline("SSLRecvAllSetTime_SetOffline[" + m_strLoginID +
                        "], SSL_get_error: " + std::to_string(a.nError));
             return false;

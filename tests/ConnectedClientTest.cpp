@@ -571,4 +571,45 @@ TEST_F(Connected, SentLoginIsCutButAReplyThatLooksLikeOneIsNot) {
         EXPECT_EQ(c.vArgs[1].find('\xA5'), std::string::npos) << c.vArgs[1];
 }
 
+// While logged in, a reset link is left to the heartbeat clock: its request
+// fails to write, and the send failure's reason is what the probe reports.
+TEST_F(Connected, PeerResetAfterLoginFailsTheHeartbeatRequest) {
+    // A long receive time-out keeps the clock quiet until the reset.
+    zq::g_nRecvTimeoutMs = 5000;
+    TlsTestPeer peer;
+    CZQClient* p = ConnectTo(peer);
+    LogIn(peer, p);
+    // The connect's request answered: nothing of the link's start comes after the reset.
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("heartbeat_event_handler", 2, 5s));
+    CallbackLog::Get().Clear();
+    peer.Reset();
+    ASSERT_TRUE(WaitForDisconnect(5s));
+    EXPECT_EQ(IsConnect(p), 3);
+    ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLSendAll_SetOffline[U1]", 5s));
+
+    // The reader's own callbacks, in order; the probe's record runs on its own thread.
+    std::vector<std::string> vReader;
+    std::vector<Callback> vProbe;
+    for (const auto& c : CallbackLog::Get().All()) {
+        if (c.strSlot == "record_event_handler" &&
+            c.vArgs[1].find("SSLSendAll_SetOffline[U1]") != std::string::npos) {
+            vProbe.push_back(c);
+            continue;
+        }
+        std::string strLine = c.strSlot;
+        for (const auto& s : c.vArgs) strLine += "|" + s;
+        vReader.push_back(strLine);
+    }
+    EXPECT_EQ(vReader, (std::vector<std::string>{
+                           "heartbeat_event_handler|0|\x1B" "0HTBT",
+                           "record_event_handler|3|LibVer=1.0.7, OnHeartbeatRequest error",
+                           "ssl_disconnect_event_handler"}));
+    ASSERT_EQ(vProbe.size(), 1u);
+    EXPECT_EQ(vProbe[0].vArgs[0], "1") << "typed after the send";
+    // The write on the reset socket fails as a system call (5).
+    EXPECT_EQ(vProbe[0].vArgs[1],
+              "LibVer=1.0.7, SSLSendAll_SetOffline[U1], SendBuf[\x1B" "0HTBT], Len[6], "
+              "SSL_get_error: 5, 127.0.0.1:" + peer.PortText() + ", Socket connect success;");
+}
+
 }  // namespace
