@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Runs the example host against the local test proxy. Usage: examples/run-demo.sh [build dir]
+# Runs the example host against the local test proxy: TLS connect, heartbeat,
+# password login, one order of each family and its reply, close. The host's
+# output comes first, then what the proxy saw and answered.
+# Usage: examples/run-demo.sh [build dir]
 set -euo pipefail
 build="${1:-build/default}"
 out="$(mktemp)"
@@ -15,6 +18,7 @@ port="$(sed -n 's/^PORT=//p' "${out}")"
 ca="$(sed -n 's/^CAFILE=//p' "${out}")"
 [ -n "${port}" ] && [ -n "${ca}" ] || { echo "the test proxy did not start" >&2; exit 1; }
 
+echo "--- the example host printed:"
 status=0
 SSL_CERT_FILE="${ca}" "${build}/examples/zq_example_host" \
     --server 127.0.0.1 --port "${port}" --user demo \

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "protocol/ReplyFrames.h"
 #include "session/Globals.h"
 #include "session/ZQClient.h"
 
@@ -50,19 +51,7 @@ constexpr ResultTable kResultTables[] = {
     {0x25, kTokenResults, std::size(kTokenResults), 9, ResultSlot::Token},
 };
 
-constexpr size_t kTokenOffset = 516;
-constexpr size_t kTokenWidth = 100;
-
 // ---- order replies -----------------------------------------------------------
-
-struct ReplyField {
-    size_t nOffset;
-    size_t nWidth;
-};
-constexpr ReplyField kReplyFields[] = {
-    {0, 4}, {4, 512}, {516, 20}, {536, 20}, {556, 100}, {656, 1}, {657, 8},
-};
-constexpr size_t kReplyFieldsCommon = 5;  // code, message, texts A to C
 
 using ReplySlot = ZQReplyHandler EventHandlerTable::*;
 struct ReplyType {
@@ -108,7 +97,7 @@ void CZQClient::DispatchThread() {
 void CZQClient::HandleFrame(const Frame& stFrame) {
     const unsigned char uType = stFrame.abHeader[1];
     const unsigned char* pBody = stFrame.abBody;
-    const std::string strCode = FieldText(pBody, 0, 4);
+    const std::string strCode = FieldText(pBody, kCodeOffset, kCodeWidth);
 
     for (const ResultTable& t : kResultTables) {
         if (t.uType != uType) continue;
