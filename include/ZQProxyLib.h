@@ -168,8 +168,12 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  *   9  no TLS context or connection could be made
  *  10  no socket could be made
  *  11  the certificate has expired or its time cannot be compared
- *  12  the client is not in status 0 (connected, logged in or closed): nothing
- *      changed; create a new client to reconnect
+ *  12  the client is not in status 0 (connected, logged in or closed), or
+ *      another ProxyConnect of it is still running: nothing changed; create a
+ *      new client to reconnect. Also when a request sent on the client while
+ *      this call ran failed (as on any unconnected client) and took it to
+ *      status 3: the new link is closed again, no thread starts, the login ID
+ *      is not registered, and the client stays in status 3
  *  13  pszServer or pszPort is null
  *  14  the client's threads could not be started: nothing stays connected, the
  *      client is in status 3

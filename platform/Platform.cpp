@@ -136,6 +136,8 @@ int SystemHostName(char* pszBuf, size_t nLen) { return gethostname(pszBuf, nLen)
 
 std::atomic<HostNameSource> g_pfnHostName{nullptr};
 
+std::atomic<WallClockSource> g_pfnWallClock{nullptr};
+
 }  // namespace
 
 int WSAStartup(uint16_t) {
@@ -290,7 +292,12 @@ int GetHostName(char* pszBuf, size_t nLen) {
 
 void SetHostNameSource(HostNameSource pfnSource) { g_pfnHostName.store(pfnSource); }
 
-int64_t WallClockSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t WallClockSeconds() {
+    WallClockSource pfn = g_pfnWallClock.load();
+    return pfn ? pfn() : static_cast<int64_t>(::time(nullptr));
+}
+
+void SetWallClockSource(WallClockSource pfnSource) { g_pfnWallClock.store(pfnSource); }
 
 LocalTime GetLocalTime() {
     timespec ts{};

@@ -109,7 +109,9 @@ int GetHostName(char* pszBuf, size_t nLen);
 void SetHostNameSource(HostNameSource pfnSource);  // tests; null restores
 
 // Whole seconds of the wall clock since 1970.
+using WallClockSource = int64_t (*)();
 int64_t WallClockSeconds();
+void SetWallClockSource(WallClockSource pfnSource);  // tests; null restores
 
 struct LocalTime {
     int nYear, nMonth, nDay, nHour, nMinute, nSecond, nMilliseconds;

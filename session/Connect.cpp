@@ -1,7 +1,65 @@
 #include "session/Connect.h"
 
+#include <exception>
+
 #include "Windows/SocketClient.h"
 #include "session/Registry.h"
+
+namespace {
+
+struct ThreadRole {
+    const char* pszName;
+    void (CZQClient::*pfnBody)();
+    void (CZQClient::*pfnEnd)();  // runs after the body returned or threw; may be null
+};
+constexpr ThreadRole kThreadRoles[] = {
+    {"RecvThread", &CZQClient::RecvThread, &CZQClient::EndLink},
+    {"DispatchThread", &CZQClient::DispatchThread, nullptr},
+    {"OfflineProbeThread", &CZQClient::OfflineProbeThread, nullptr},
+};
+
+// Runs one step of a client thread; an exception ends the step, never the host.
+template <class Step>
+void Guarded(CZQClient& c, const char* pszThread, Step step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        c.ThreadFailed(pszThread, e.what());
+    } catch (...) {
+        c.ThreadFailed(pszThread, "unknown exception");
+    }
+}
+
+// What a connect that does not keep its link releases, the socket start-up of
+// SSLConnect included.
+void ReleaseLink(SSL* pSSL, plat::Socket nSocket) {
+    SSL_free(pSSL);
+    plat::CloseSocket(nSocket);
+    plat::WSACleanup();
+}
+
+// As a failed connect does, also when another client of the ID registered it.
+void Unregister(const std::string& strLoginID) {
+    std::lock_guard<std::mutex> lock(g_mtxLoginID);
+    g_setLoginID.erase(strLoginID);
+}
+
+class ConnectClaim {
+public:
+    explicit ConnectClaim(CZQClient& c) : m_c(c), m_bHeld(c.ClaimConnect()) {}
+    ~ConnectClaim() {
+        if (m_bHeld) m_c.ReleaseConnect();
+    }
+    ConnectClaim(const ConnectClaim&) = delete;
+    ConnectClaim& operator=(const ConnectClaim&) = delete;
+    bool Held() const { return m_bHeld; }
+
+private:
+    CZQClient& m_c;
+    const bool m_bHeld;
+};
+
+}  // namespace
 
 bool CZQClient::WaitStartGate() {
     std::unique_lock<std::mutex> lock(m_mtxThreads);
@@ -10,14 +68,19 @@ bool CZQClient::WaitStartGate() {
 }
 
 bool CZQClient::StartThreads() {
-    using Body = void (CZQClient::*)();
-    constexpr Body kBodies[] = {&CZQClient::RecvThread, &CZQClient::DispatchThread,
-                                &CZQClient::OfflineProbeThread};
     bool bAll = true;
-    for (Body pfnBody : kBodies) {
+    for (const ThreadRole& stRole : kThreadRoles) {
         try {
-            StartThread([this, pfnBody] {
-                if (WaitStartGate()) (this->*pfnBody)();
+            StartThread([this, pRole = &stRole] {
+                bool bRun = false;
+                Guarded(*this, pRole->pszName, [&] {
+                    bRun = WaitStartGate();
+                    if (!bRun) return;
+                    zq::ThrowIfInjected(pRole->pszName);
+                    (this->*pRole->pfnBody)();
+                });
+                if (bRun && pRole->pfnEnd != nullptr)
+                    Guarded(*this, pRole->pszName, [&] { (this->*pRole->pfnEnd)(); });
             });
         } catch (const std::system_error&) {
             bAll = false;
@@ -32,44 +95,89 @@ bool CZQClient::StartThreads() {
     return bAll;
 }
 
+void CZQClient::ThreadFailed(const char* pszThread, const char* pszWhat) noexcept {
+    try {
+        SetOffline(std::string(pszThread) + "_SetOffline[" + m_strLoginID +
+                   "], exception: " + pszWhat);
+    } catch (...) {
+        // Not even the reason could be kept: the status alone still ends the link.
+        try {
+            SetStatus(3);
+        } catch (...) {
+        }
+    }
+}
+
+bool CZQClient::ClaimConnect() {
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    if (m_nStatus != 0 || m_bConnecting) return false;
+    m_bConnecting = true;
+    return true;
+}
+
+void CZQClient::ReleaseConnect() {
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    m_bConnecting = false;
+}
+
+bool CZQClient::TakeLink(SSL* pSSL, plat::Socket nSocket, const char* pszServer,
+                         const char* pszPort) {
+    std::lock_guard<std::mutex> lockSend(m_mtxSend);
+    std::lock_guard<std::mutex> lockStatus(m_mtxStatus);
+    // A request made during the connect failed and took the client offline.
+    if (m_nStatus != 0) return false;
+    m_strServer = pszServer;
+    m_strPort = pszPort;
+    m_nSocket = nSocket;
+    m_pSSL = pSSL;
+    // Before the status: a close that sees status 1 comes after this and its
+    // latches stay set.
+    m_bDisconnectSeen.store(false);
+    m_bGoingDisconnect.store(false);
+    m_nStatus = 1;
+    return true;
+}
+
+std::pair<SSL*, plat::Socket> CZQClient::DropLink() {
+    SetStatus(3);  // no new write starts; one in progress ends before the lock is ours
+    std::lock_guard<std::mutex> lockSend(m_mtxSend);
+    const std::pair<SSL*, plat::Socket> link{m_pSSL, m_nSocket};
+    m_pSSL = nullptr;
+    m_nSocket = plat::kInvalidSocket;
+    return link;
+}
+
 int ConnectClient(CZQClient& c, const char* pszServer, const char* pszPort) {
     // A second socket and set of threads, or a way out of status 3, would break
-    // the client: only a new client connects.
-    if (c.GetStatus() != 0) return 12;
+    // the client: only a new client connects, and only one connect at a time.
+    const ConnectClaim stClaim(c);
+    if (!stClaim.Held()) return 12;
 
     CZQClientSocket stSocket;
     const int nResult = stSocket.SSLConnect(pszServer, pszPort);
     if (nResult != 0) {
         c.DirectRecord("GetLastError(ProxyConnect)=" + stSocket.m_strError);
-        std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.erase(c.m_strLoginID);
+        Unregister(c.m_strLoginID);
         return nResult;
     }
+    if (auto pfnHook = zq::g_pfnAfterHandshake.load()) pfnHook();
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
         g_setLoginID.insert(c.m_strLoginID);
     }
-    c.m_strServer = pszServer;
-    c.m_strPort = pszPort;
-    c.m_nSocket = stSocket.m_nSocket;
-    c.m_pSSL = stSocket.m_pSSL;
     // From here on reads and writes wait in poll, never inside OpenSSL.
-    plat::SetNonBlocking(c.m_nSocket, true);
-    SSL_set_mode(c.m_pSSL, SSL_MODE_ENABLE_PARTIAL_WRITE);
-    c.SetStatus(1);
-    c.m_bDisconnectSeen.store(false);
-    c.m_bGoingDisconnect.store(false);
+    plat::SetNonBlocking(stSocket.m_nSocket, true);
+    SSL_set_mode(stSocket.m_pSSL, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    if (!c.TakeLink(stSocket.m_pSSL, stSocket.m_nSocket, pszServer, pszPort)) {
+        ReleaseLink(stSocket.m_pSSL, stSocket.m_nSocket);
+        Unregister(c.m_strLoginID);
+        return 12;
+    }
     if (!c.StartThreads()) {
         // None of the threads does anything: undo the connect here.
-        SSL_free(c.m_pSSL);
-        c.m_pSSL = nullptr;
-        plat::CloseSocket(c.m_nSocket);
-        c.m_nSocket = plat::kInvalidSocket;
-        {
-            std::lock_guard<std::mutex> lock(g_mtxLoginID);
-            g_setLoginID.erase(c.m_strLoginID);
-        }
-        c.SetStatus(3);
+        const auto [pSSL, nSocket] = c.DropLink();
+        ReleaseLink(pSSL, nSocket);
+        Unregister(c.m_strLoginID);
         return 14;
     }
     c.OnHeartbeatRequest();

@@ -32,6 +32,9 @@ void CZQClient::RecvThread() {
         }
         m_cvQueue.notify_all();
     }
+}
+
+void CZQClient::EndLink() {
     OfflineEvent();
     std::lock_guard<std::mutex> lockSend(m_mtxSend);
     std::lock_guard<std::mutex> lockTls(m_mtxTls);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace zq {
@@ -25,6 +27,21 @@ inline bool ThreadStartFails() {
     while (n > 0 && !g_nFailThreadStart.compare_exchange_weak(n, n - 1)) {
     }
     return n == 1;
+}
+
+// Tests: run on the connecting host thread after a completed handshake, before
+// the link is handed to the client; null runs nothing.
+inline std::atomic<void (*)()> g_pfnAfterHandshake{nullptr};
+
+// Tests: the next client thread of this name (RecvThread, DispatchThread or
+// OfflineProbeThread) throws std::runtime_error("injected fault") as it begins
+// its work; null throws nothing.
+inline std::atomic<const char*> g_pszThrowInThread{nullptr};
+inline void ThrowIfInjected(const char* pszThread) {
+    const char* psz = g_pszThrowInThread.load();
+    if (psz != nullptr && std::strcmp(psz, pszThread) == 0 &&
+        g_pszThrowInThread.compare_exchange_strong(psz, nullptr))
+        throw std::runtime_error("injected fault");
 }
 
 // A server text that contains this suffix is taken as a host name and looked

@@ -3,8 +3,10 @@
 #include "log/ZQLogger.h"
 
 CZQClient::CZQClient() {
-    m_tLastHtbt = plat::WallClockSeconds();
-    m_tLastHtbr = plat::WallClockSeconds();  // read second, so never the earlier
+    // One reading for both: two could fall on either side of a second.
+    const int64_t tNow = plat::WallClockSeconds();
+    m_tLastHtbt = tNow;
+    m_tLastHtbr = tNow;
     m_pLogger = CreateLoggerOnce();
 }
 

@@ -108,10 +108,29 @@ public:
     void RecvThread();
     void DispatchThread();
     void OfflineProbeThread();
+    // Reader thread, after RecvThread has returned or thrown: the disconnect
+    // step, then frees the TLS connection; takes m_mtxSend and m_mtxTls.
+    void EndLink();
     // Starts reader, dispatcher and offline probe; they begin work only once all
     // three exist. Returns false (and none of them does anything) when one
-    // cannot be started.
+    // cannot be started. An exception that reaches the top of one of them takes
+    // the client offline and ends that thread; the reader still runs EndLink.
     bool StartThreads();
+    // Any client thread, for an exception that ended its work: SetOffline with
+    // a reason that names the thread and the exception. Throws nothing.
+    void ThreadFailed(const char* pszThread, const char* pszWhat) noexcept;
+
+    // ---- connect (host thread of ProxyConnect) ---------------------------------
+    // Takes m_mtxStatus. True when the client is in status 0 and no other
+    // connect holds it; the caller then holds it until ReleaseConnect.
+    bool ClaimConnect();
+    void ReleaseConnect();  // takes m_mtxStatus
+    // Takes m_mtxSend, then m_mtxStatus. Gives the client the link and sets
+    // status 1, unless something moved the client out of status 0 meanwhile:
+    // then the link stays the caller's and the result is false.
+    bool TakeLink(SSL* pSSL, plat::Socket nSocket, const char* pszServer, const char* pszPort);
+    // Takes m_mtxSend. Status 3 first, then the link back out of the client.
+    std::pair<SSL*, plat::Socket> DropLink();
 
     // Host thread: a close of a connected or logged-in client. Returns 1 if the
     // client was in status 1 or 2, else 0.
@@ -205,6 +224,7 @@ private:
     std::mutex m_mtxThreads;
     std::condition_variable m_cvThreads;
     int m_nThreads = 0;  // threads started and not yet ended; guarded by m_mtxThreads
+    bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
     // 0: threads wait; 1: they run; 2: they end at once (a sibling failed to
     // start). Guarded by m_mtxThreads.
     int m_nStartGate = 0;

@@ -66,6 +66,17 @@ TEST_F(Session, NewClientHasItsInitialValues) {
     delete pClient;
 }
 
+TEST_F(Session, BothHeartbeatStampsComeFromOneClockReading) {
+    // A clock that moves on at every reading, as one does across a second.
+    plat::SetWallClockSource([] {
+        static std::atomic<int64_t> tNow{1000};
+        return tNow++;
+    });
+    CZQClient stClient;
+    plat::SetWallClockSource(nullptr);
+    EXPECT_EQ(stClient.m_tLastHtbr, stClient.m_tLastHtbt);
+}
+
 TEST_F(Session, CreateClientInstanceRefusals) {
     CZQClient* pClient = nullptr;
     EXPECT_EQ(CreateClientInstance(nullptr, &pClient, "abc"), 3);

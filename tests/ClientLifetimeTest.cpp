@@ -1,0 +1,165 @@
+// Who owns a client while it connects, and how its threads end when one of
+// them fails: against the TLS test peer, through the C interface.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZQProxyLib.h"
+#include "platform/Platform.h"
+#include "session/Registry.h"
+#include "session/Settings.h"
+#include "session/ZQClient.h"
+#include "tests/support/CallbackLog.h"
+#include "tests/support/Descriptors.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zqtest::CallbackLog;
+using zqtest::TlsTestPeer;
+
+// What the hook between handshake and hand-over works on; the hook is a plain
+// function, so it finds the client and the peer's port here.
+CZQClient* g_pHooked = nullptr;
+std::string g_strHookPort;
+std::atomic<int> g_nHookConnect{-100};
+std::atomic<int> g_nHookClose{-100};
+std::atomic<int> g_nHookRequest{-100};
+
+bool Registered(const std::string& strLoginID) {
+    std::lock_guard<std::mutex> lock(g_mtxLoginID);
+    return g_setLoginID.count(strLoginID) != 0;
+}
+
+class ClientLifetime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zqtest::TestPki::Get().TrustTestCa();
+        zq::g_nRecvTimeoutMs = 200;
+        zq::g_nSendTimeoutMs = 500;
+        InitialGlobal();
+        CallbackLog::Get().Clear();
+    }
+    void TearDown() override {
+        zq::g_pfnAfterHandshake = nullptr;
+        zq::g_pszThrowInThread = nullptr;
+        for (CZQClient* p : m_vClients) Free(p);
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        g_setLoginID.clear();
+    }
+    CZQClient* NewClient() {
+        CZQClient* p = nullptr;
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &p, "u1"), 0);
+        m_vClients.push_back(p);
+        return p;
+    }
+    // Closes the client if it is connected and frees it once its threads end.
+    static void Free(CZQClient* p) {
+        CloseByInstance(p);
+        delete p;
+    }
+    void FreeLast() {
+        Free(m_vClients.back());
+        m_vClients.pop_back();
+    }
+    size_t Disconnects() { return CallbackLog::Get().Of("ssl_disconnect_event_handler").size(); }
+
+    EventHandlerTable m_stTable = zqtest::RecordingTable();
+    std::vector<CZQClient*> m_vClients;
+};
+
+TEST_F(ClientLifetime, ASecondConnectWhileTheFirstRunsIsRefusedAndConnectsNothing) {
+    CZQClient* p = NewClient();
+    const int nDescriptors = zqtest::OpenDescriptorCount();
+    {
+        TlsTestPeer peer;
+        g_pHooked = p;
+        g_strHookPort = peer.PortText();
+        zq::g_pfnAfterHandshake = [] {
+            // Another host thread, while the first connect holds the client.
+            std::thread([] {
+                g_nHookConnect = ProxyConnect(g_pHooked, "127.0.0.1", g_strHookPort.c_str());
+            }).join();
+        };
+        ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+        zq::g_pfnAfterHandshake = nullptr;
+        EXPECT_EQ(g_nHookConnect.load(), 12);
+        EXPECT_EQ(IsConnect(p), 1);
+        EXPECT_TRUE(Registered("U1"));
+        ASSERT_TRUE(peer.WaitForFrames(1, 5s));
+        EXPECT_EQ(peer.ClientCount(), 1);
+        EXPECT_TRUE(CallbackLog::Get().RecordsContaining("GetLastError(ProxyConnect)").empty())
+            << "the second connect never tried";
+
+        EXPECT_EQ(CloseByInstance(p), 1);
+        FreeLast();
+        EXPECT_EQ(Disconnects(), 1u);
+        EXPECT_FALSE(Registered("U1"));
+    }
+    EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
+}
+
+TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
+    CZQClient* p = NewClient();
+    const int nDescriptors = zqtest::OpenDescriptorCount();
+    const int nStartups = plat::SocketStartupCount();
+    {
+        TlsTestPeer peer;
+        g_pHooked = p;
+        zq::g_pfnAfterHandshake = [] {
+            std::thread([] {
+                g_nHookClose = CloseByInstance(g_pHooked);
+                const LoginWithSessionRecord r{g_pHooked, {"A", "B", "C"}};
+                g_nHookRequest = InitializeWithSession(&r);
+            }).join();
+        };
+        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 12);
+        zq::g_pfnAfterHandshake = nullptr;
+        EXPECT_EQ(g_nHookClose.load(), 0) << "not connected yet: nothing to close";
+        EXPECT_EQ(g_nHookRequest.load(), 5) << "the write fails as on an unconnected client";
+        EXPECT_EQ(IsConnect(p), 3);
+        EXPECT_TRUE(peer.WaitForClientGone(5s)) << "the new link is closed again";
+        EXPECT_TRUE(peer.Frames().empty());
+        EXPECT_FALSE(Registered("U1"));
+        EXPECT_EQ(plat::SocketStartupCount(), nStartups);
+        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 12);
+        EXPECT_EQ(IsConnect(p), 3);
+
+        FreeLast();  // a probe, had one started, has reported by now
+        EXPECT_TRUE(CallbackLog::Get().RecordsContaining("SetOffline").empty())
+            << "no loss is reported for a link the client never had";
+        EXPECT_EQ(Disconnects(), 0u);
+    }
+    EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
+}
+
+TEST_F(ClientLifetime, AnExceptionInAThreadTakesTheClientOfflineAndEndsThatThread) {
+    for (const std::string strThread : {"RecvThread", "DispatchThread", "OfflineProbeThread"}) {
+        SCOPED_TRACE(strThread);
+        CallbackLog::Get().Clear();
+        TlsTestPeer peer;
+        CZQClient* p = NewClient();
+        zq::g_pszThrowInThread = strThread.c_str();
+        ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 5s));
+        EXPECT_EQ(IsConnect(p), 3);
+        const std::string strReason = strThread + "_SetOffline[U1], exception: injected fault";
+        if (strThread == "OfflineProbeThread") {
+            std::lock_guard<std::mutex> lock(p->m_mtxOffline);
+            EXPECT_EQ(p->m_strOfflineReason, strReason) << "kept, with no probe left to report it";
+        } else {
+            EXPECT_TRUE(CallbackLog::Get().WaitForRecord("LibVer=1.0.7, " + strReason + ", 127.0.0.1:", 5s));
+        }
+        FreeLast();  // each of the three threads has counted itself ended
+        EXPECT_EQ(Disconnects(), 1u);
+        EXPECT_FALSE(Registered("U1"));
+        EXPECT_TRUE(peer.WaitForClientGone(5s));
+    }
+}
+
+}  // namespace
