@@ -38,7 +38,8 @@ void ReleaseLink(SSL* pSSL, plat::Socket nSocket) {
     plat::WSACleanup();
 }
 
-// As a failed connect does, also when another client of the ID registered it.
+// Takes g_mtxLoginID. As a failed connect does: also when another client of
+// the ID registered it.
 void Unregister(const std::string& strLoginID) {
     std::lock_guard<std::mutex> lock(g_mtxLoginID);
     g_setLoginID.erase(strLoginID);

@@ -224,8 +224,8 @@ private:
     std::mutex m_mtxThreads;
     std::condition_variable m_cvThreads;
     int m_nThreads = 0;  // threads started and not yet ended; guarded by m_mtxThreads
-    bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
     // 0: threads wait; 1: they run; 2: they end at once (a sibling failed to
     // start). Guarded by m_mtxThreads.
     int m_nStartGate = 0;
+    bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
 };
