@@ -168,18 +168,24 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  *   9  no TLS context or connection could be made
  *  10  no socket could be made
  *  11  the certificate has expired or its time cannot be compared
- *  12  the client is not in status 0 (connected, logged in or closed), or
- *      another ProxyConnect of it is still running: nothing changed; create a
- *      new client to reconnect. Also when a request sent on the client while
- *      this call ran failed (as on any unconnected client) and took it to
- *      status 3: the new link is closed again, no thread starts, the login ID
- *      is not registered, and the client stays in status 3
+ *  12  nothing connected: no link, thread or registered ID of this call stays,
+ *      and the status stays as it is (a status 3 never changes). This is when
+ *      - the client is not in status 0 (connected, logged in or closed):
+ *        create a new client to reconnect;
+ *      - another ProxyConnect of the same client is still running: this one
+ *        returns at once and the other goes on;
+ *      - a request sent on the client while this call ran failed, as on any
+ *        client not yet connected, and so took it to status 3: create a new
+ *        client to connect.
  *  13  pszServer or pszPort is null
  *  14  the client's threads could not be started: nothing stays connected, the
  *      client is in status 3
  * Codes 1 to 6 and 9 to 11 are also reported, with their reason, as a record of
  * type "2"; after such a failure no further record reaches the host until a
  * successful connect.
+ * Until this call has handed the link to the client, the client is not yet
+ * connected: a request sent meanwhile fails (and ends the connect with 12), and
+ * CloseByInstance returns 0 and closes nothing.
  * Each write to the proxy is bounded by a send time-out of 5 seconds: a proxy
  * that stops reading takes the client offline instead of blocking the sending
  * thread. Reads time out after 5 seconds and drive the heartbeat. */

@@ -123,12 +123,15 @@ void CZQClient::ReleaseConnect() {
 
 bool CZQClient::TakeLink(SSL* pSSL, plat::Socket nSocket, const char* pszServer,
                          const char* pszPort) {
+    // Copied first, so that nothing under the locks can throw.
+    std::string strServer = pszServer;
+    std::string strPort = pszPort;
     std::lock_guard<std::mutex> lockSend(m_mtxSend);
     std::lock_guard<std::mutex> lockStatus(m_mtxStatus);
     // A request made during the connect failed and took the client offline.
     if (m_nStatus != 0) return false;
-    m_strServer = pszServer;
-    m_strPort = pszPort;
+    m_strServer.swap(strServer);
+    m_strPort.swap(strPort);
     m_nSocket = nSocket;
     m_pSSL = pSSL;
     // Before the status: a close that sees status 1 comes after this and its
@@ -162,17 +165,19 @@ int ConnectClient(CZQClient& c, const char* pszServer, const char* pszPort) {
         return nResult;
     }
     if (auto pfnHook = zq::g_pfnAfterHandshake.load()) pfnHook();
-    {
-        std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.insert(c.m_strLoginID);
-    }
     // From here on reads and writes wait in poll, never inside OpenSSL.
     plat::SetNonBlocking(stSocket.m_nSocket, true);
     SSL_set_mode(stSocket.m_pSSL, SSL_MODE_ENABLE_PARTIAL_WRITE);
     if (!c.TakeLink(stSocket.m_pSSL, stSocket.m_nSocket, pszServer, pszPort)) {
         ReleaseLink(stSocket.m_pSSL, stSocket.m_nSocket);
-        Unregister(c.m_strLoginID);
         return 12;
+    }
+    // Only a link the client kept is registered: this connect's refusal must not
+    // erase the ID of another client of the same user that is connected. No
+    // thread runs yet, so no disconnect step can miss the entry.
+    {
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        g_setLoginID.insert(c.m_strLoginID);
     }
     if (!c.StartThreads()) {
         // None of the threads does anything: undo the connect here.

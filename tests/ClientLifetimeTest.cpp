@@ -81,13 +81,13 @@ TEST_F(ClientLifetime, ASecondConnectWhileTheFirstRunsIsRefusedAndConnectsNothin
         g_pHooked = p;
         g_strHookPort = peer.PortText();
         zq::g_pfnAfterHandshake = [] {
+            zq::g_pfnAfterHandshake = nullptr;  // once: the second connect must not get here
             // Another host thread, while the first connect holds the client.
             std::thread([] {
                 g_nHookConnect = ProxyConnect(g_pHooked, "127.0.0.1", g_strHookPort.c_str());
             }).join();
         };
         ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-        zq::g_pfnAfterHandshake = nullptr;
         EXPECT_EQ(g_nHookConnect.load(), 12);
         EXPECT_EQ(IsConnect(p), 1);
         EXPECT_TRUE(Registered("U1"));
@@ -112,6 +112,7 @@ TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
         TlsTestPeer peer;
         g_pHooked = p;
         zq::g_pfnAfterHandshake = [] {
+            zq::g_pfnAfterHandshake = nullptr;
             std::thread([] {
                 g_nHookClose = CloseByInstance(g_pHooked);
                 const LoginWithSessionRecord r{g_pHooked, {"A", "B", "C"}};
@@ -119,7 +120,6 @@ TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
             }).join();
         };
         EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 12);
-        zq::g_pfnAfterHandshake = nullptr;
         EXPECT_EQ(g_nHookClose.load(), 0) << "not connected yet: nothing to close";
         EXPECT_EQ(g_nHookRequest.load(), 5) << "the write fails as on an unconnected client";
         EXPECT_EQ(IsConnect(p), 3);
@@ -134,6 +134,70 @@ TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
         EXPECT_TRUE(CallbackLog::Get().RecordsContaining("SetOffline").empty())
             << "no loss is reported for a link the client never had";
         EXPECT_EQ(Disconnects(), 0u);
+    }
+    EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
+}
+
+// Unforced: a second connect and a request set off by the end of the handshake
+// race the hand-over, so the sanitizers see every access of both sides. Either
+// the request comes first and nothing of the connect stays, or the link is
+// handed over first and the request goes out on it.
+TEST_F(ClientLifetime, ConnectsAndRequestsRacingTheHandOverAgreeOnOneOutcome) {
+    static std::atomic<bool> s_bHandshakeDone;
+    static std::atomic<int> s_nHoldMicroseconds;
+    const int nDescriptors = zqtest::OpenDescriptorCount();
+    {
+        TlsTestPeer peer;
+        const std::string strPort = peer.PortText();
+        for (int nRound = 0; nRound < 12; ++nRound) {
+            SCOPED_TRACE(nRound);
+            CallbackLog::Get().Clear();
+            CZQClient* p = NewClient();
+            s_bHandshakeDone = false;
+            // A hand-over held back longer in some rounds, so that both sides win.
+            s_nHoldMicroseconds = nRound % 3 * 50;
+            zq::g_pfnAfterHandshake = [] {
+                zq::g_pfnAfterHandshake = nullptr;
+                s_bHandshakeDone = true;
+                const auto tUntil = std::chrono::steady_clock::now() +
+                                    std::chrono::microseconds(s_nHoldMicroseconds.load());
+                while (std::chrono::steady_clock::now() < tUntil) std::this_thread::yield();
+            };
+            const auto WaitForHandshake = [] {
+                while (!s_bHandshakeDone) std::this_thread::yield();
+            };
+            int nSecond = -100;
+            int nRequest = -100;
+            std::thread tSecond([&] {
+                WaitForHandshake();
+                nSecond = ProxyConnect(p, "127.0.0.1", strPort.c_str());
+            });
+            std::thread tRequest([&] {
+                WaitForHandshake();
+                const LoginWithSessionRecord r{p, {"A", "B", "C"}};
+                nRequest = InitializeWithSession(&r);
+            });
+            const int nConnect = ProxyConnect(p, "127.0.0.1", strPort.c_str());
+            tSecond.join();
+            tRequest.join();
+
+            EXPECT_EQ(nSecond, 12);
+            if (nRequest == 5) {
+                EXPECT_EQ(nConnect, 12);
+                EXPECT_EQ(IsConnect(p), 3);
+                EXPECT_FALSE(Registered("U1"));
+            } else {
+                EXPECT_EQ(nRequest, 0);
+                EXPECT_EQ(nConnect, 0);
+                EXPECT_EQ(IsConnect(p), 1);
+                EXPECT_EQ(CloseByInstance(p), 1);
+            }
+            FreeLast();
+            EXPECT_EQ(Disconnects(), nConnect == 0 ? 1u : 0u);
+            EXPECT_TRUE(CallbackLog::Get().RecordsContaining("SetOffline").empty());
+            EXPECT_FALSE(Registered("U1"));
+            EXPECT_TRUE(peer.WaitForClientGone(5s));
+        }
     }
     EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
 }
