@@ -138,6 +138,27 @@ TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
     EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
 }
 
+TEST_F(ClientLifetime, AConnectEndedByARequestLeavesAnotherClientOfTheUserRegistered) {
+    // Two clients of one user, both made before either connected.
+    CZQClient* pFirst = NewClient();
+    CZQClient* pSecond = NewClient();
+    TlsTestPeer peerFirst;
+    TlsTestPeer peerSecond;
+    ASSERT_EQ(ProxyConnect(pFirst, "127.0.0.1", peerFirst.PortText().c_str()), 0);
+    g_pHooked = pSecond;
+    zq::g_pfnAfterHandshake = [] {
+        zq::g_pfnAfterHandshake = nullptr;
+        const LoginWithSessionRecord r{g_pHooked, {"A", "B", "C"}};
+        g_nHookRequest = InitializeWithSession(&r);
+    };
+    EXPECT_EQ(ProxyConnect(pSecond, "127.0.0.1", peerSecond.PortText().c_str()), 12);
+    EXPECT_EQ(g_nHookRequest.load(), 5);
+    EXPECT_TRUE(Registered("U1"));
+    // Its disconnect step finds the ID, so the host hears of the close.
+    EXPECT_EQ(CloseByInstance(pFirst), 1);
+    EXPECT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 5s));
+}
+
 // Unforced: a second connect and a request set off by the end of the handshake
 // race the hand-over, so the sanitizers see every access of both sides. Either
 // the request comes first and nothing of the connect stays, or the link is
