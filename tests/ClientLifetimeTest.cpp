@@ -175,8 +175,10 @@ TEST_F(ClientLifetime, ConnectsAndRequestsRacingTheHandOverAgreeOnOneOutcome) {
             CallbackLog::Get().Clear();
             CZQClient* p = NewClient();
             s_bHandshakeDone = false;
-            // A hand-over held back longer in some rounds, so that both sides win.
-            s_nHoldMicroseconds = nRound % 3 * 50;
+            // A hand-over held back longer in some rounds, so that both sides win
+            // (the longest for the sanitizers' slower threads).
+            constexpr int kHoldMicroseconds[] = {0, 100, 500, 2000};
+            s_nHoldMicroseconds = kHoldMicroseconds[nRound % 4];
             zq::g_pfnAfterHandshake = [] {
                 zq::g_pfnAfterHandshake = nullptr;
                 s_bHandshakeDone = true;
