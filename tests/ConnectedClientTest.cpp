@@ -152,6 +152,9 @@ TEST_F(Connected, ProxyConnectRefusesWhatItCannotDo) {
     EXPECT_EQ(CloseByInstance(p), 1);
     EXPECT_EQ(ProxyConnect(p, "127.0.0.1", strPort.c_str()), 12);
     EXPECT_EQ(IsConnect(p), 3);
+    // The peer counts a client once its side of the handshake is done, which
+    // may come after ProxyConnect has returned.
+    EXPECT_TRUE(peer.WaitForClient(5s));
     EXPECT_EQ(peer.ClientCount(), 1);
 }
 
