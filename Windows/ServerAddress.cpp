@@ -1,29 +1,14 @@
 #include "Windows/ServerAddress.h"
 
-#include <regex>
 #include <vector>
 
+#include "Windows/AddressPatterns.h"
 #include "platform/Platform.h"
 #include "protocol/Cp950Texts.h"
 #include "protocol/Trim.h"
 #include "session/Settings.h"
 
 namespace {
-
-// The dots are not escaped: each matches any character, as the accepted server
-// texts have always been read.
-struct Patterns {
-    std::regex web{"^https?://.*$"};
-    std::regex address{"^[0-9]+.[0-9]+.[0-9]+.[0-9]+$"};
-    std::regex addressPath{"^[0-9]+.[0-9]+.[0-9]+.[0-9]+/.*$"};
-    std::regex addressBlankPort{"^[0-9]+.[0-9]+.[0-9]+.[0-9]+\\s[0-9]+$"};
-    std::regex addressColonPort{"^[0-9]+.[0-9]+.[0-9]+.[0-9]+:[0-9]+$"};
-};
-
-const Patterns& GetPatterns() {
-    static const Patterns stPatterns;
-    return stPatterns;
-}
 
 // The text from its start through the end of the suffix's first occurrence, or
 // empty when the suffix does not occur.
@@ -56,12 +41,11 @@ std::string ResolveOrRefuse(const std::string& strWorking, const std::string& st
 
 std::string GetIP(std::string strText, std::string& strError) {
     try {
-        const Patterns& p = GetPatterns();
         std::string strServer;  // a host name still to be resolved
         std::string strIP;      // an address taken unchanged
-        if (std::regex_match(strText, p.web)) {
+        if (MatchesAddressPattern(AddressPattern::Web, strText)) {
             strText.erase(0, strText.find("://") + 3);
-            if (std::regex_match(strText, p.addressPath)) {
+            if (MatchesAddressPattern(AddressPattern::AddressPath, strText)) {
                 strIP = strText.substr(0, strText.find('/'));
             } else {
                 strServer = UpToSuffix(strText);
@@ -70,11 +54,11 @@ std::string GetIP(std::string strText, std::string& strError) {
                     return std::string();
                 }
             }
-        } else if (std::regex_match(strText, p.address)) {
+        } else if (MatchesAddressPattern(AddressPattern::Address, strText)) {
             strIP = strText;
-        } else if (std::regex_match(strText, p.addressBlankPort)) {
+        } else if (MatchesAddressPattern(AddressPattern::AddressBlankPort, strText)) {
             strIP = strText.substr(0, strText.find(' '));  // whole text when no blank
-        } else if (std::regex_match(strText, p.addressColonPort)) {
+        } else if (MatchesAddressPattern(AddressPattern::AddressColonPort, strText)) {
             // Resolved like a host name; a numeric text resolves to itself.
             strServer = strText.substr(0, strText.find(':'));
         } else {

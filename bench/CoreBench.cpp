@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Windows/ServerAddress.h"
 #include "ZQProxyLib.h"
 #include "protocol/LoginRequests.h"
 #include "protocol/RequestEngine.h"
@@ -41,6 +42,20 @@ void BM_PasswordLoginCheckAndLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PasswordLoginCheckAndLayout);
+
+// GetIP on the texts that once made the matcher backtrack: every address shape
+// stays alive over the digits and fails only at the end. The time per call
+// should grow in proportion to the length (reported as the complexity).
+void BM_GetIPLongText(benchmark::State& state) {
+    const std::string strText = std::string(static_cast<size_t>(state.range(0)) - 1, '7') + "x";
+    for (auto _ : state) {
+        std::string strError;
+        benchmark::DoNotOptimize(GetIP(strText, strError));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GetIPLongText)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Complexity(benchmark::oN);
 
 }  // namespace
 
