@@ -11,6 +11,7 @@
 
 #include "Windows/ErrorNames.h"
 #include "Windows/ServerAddress.h"
+#include "Windows/SocketBio.h"
 #include "protocol/Cp950Texts.h"
 #include "session/Settings.h"
 
@@ -76,7 +77,12 @@ int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
         m_strError = kTlsNullText;
         return Fail(9, nullptr);
     }
-    SSL_set_fd(pSSL, nSocket);
+    BIO* pBio = NewSocketBio(nSocket);
+    if (pBio == nullptr) {
+        m_strError = kTlsNullText;
+        return Fail(9, pSSL);
+    }
+    SSL_set_bio(pSSL, pBio, pBio);  // one reference serves both directions
     SSL_set_connect_state(pSSL);
     const int nClass = Handshake(pSSL);
     if (nClass != SSL_ERROR_NONE) {
@@ -103,12 +109,9 @@ int CZQClientSocket::Handshake(SSL* pSSL) {
         const auto tCall = std::chrono::steady_clock::now();
         int rc;
         int nClass;
-        {
-            plat::NoSigPipe stNoSigPipe;  // the handshake writes too
-            ERR_clear_error();
-            rc = SSL_connect(pSSL);
-            nClass = SSL_get_error(pSSL, rc);
-        }
+        ERR_clear_error();
+        rc = SSL_connect(pSSL);
+        nClass = SSL_get_error(pSSL, rc);
         // 0 is a handshake that failed in good order: no connection either.
         if (rc == 1) return SSL_ERROR_NONE;
         if (nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) return nClass;

@@ -12,7 +12,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -242,33 +241,28 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs) {
     return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
 }
 
-namespace {
-sigset_t PipeSet() {
-    sigset_t stSet;
-    sigemptyset(&stSet);
-    sigaddset(&stSet, SIGPIPE);
-    return stSet;
-}
-}  // namespace
-
-NoSigPipe::NoSigPipe() {
-    static_assert(sizeof(sigset_t) <= sizeof m_abOldMask, "signal mask does not fit");
-    sigset_t stPending;
-    sigpending(&stPending);
-    m_bWasPending = sigismember(&stPending, SIGPIPE) == 1;
-    const sigset_t stSet = PipeSet();
-    pthread_sigmask(SIG_BLOCK, &stSet, reinterpret_cast<sigset_t*>(m_abOldMask));
-}
-
-NoSigPipe::~NoSigPipe() {
-    if (!m_bWasPending) {
-        // Take the SIGPIPE our own write raised, if any, before unblocking.
-        const sigset_t stSet = PipeSet();
-        const timespec tsZero{};
-        while (sigtimedwait(&stSet, nullptr, &tsZero) > 0) {
-        }
+int Send(Socket s, const void* pData, int nLen) {
+    ssize_t n;
+    do {
+        n = ::send(s, pData, static_cast<size_t>(nLen), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        KeepSocketError();
+        return -1;
     }
-    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_abOldMask), nullptr);
+    return static_cast<int>(n);
+}
+
+int Recv(Socket s, void* pData, int nLen) {
+    ssize_t n;
+    do {
+        n = ::recv(s, pData, static_cast<size_t>(nLen), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        KeepSocketError();
+        return -1;
+    }
+    return static_cast<int>(n);
 }
 
 bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs) {

@@ -56,20 +56,9 @@ std::string InetNtoa(uint32_t uAddrNetOrder);
 // 1 ready, 0 timed out, -1 error. A negative time-out waits without bound.
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
 
-// While it lives, a write to a connection the peer has closed fails with an
-// error on the calling thread instead of raising SIGPIPE, which would end the
-// host's process. Hold it around every TLS call that may write.
-class NoSigPipe {
-public:
-    NoSigPipe();
-    ~NoSigPipe();
-    NoSigPipe(const NoSigPipe&) = delete;
-    NoSigPipe& operator=(const NoSigPipe&) = delete;
-
-private:
-    alignas(8) unsigned char m_abOldMask[128];
-    bool m_bWasPending;
-};
+// One send or receive on a connected socket, as send and recv answer: a byte count, or -1 with the error kept for WSAGetLastError. A send to a connection the peer has reset fails with an error and never raises a signal.
+int Send(Socket s, const void* pData, int nLen);
+int Recv(Socket s, void* pData, int nLen);
 
 // ---- name lookup -----------------------------------------------------------
 

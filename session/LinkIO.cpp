@@ -28,7 +28,6 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
         int nError;
         {
             std::lock_guard<std::mutex> lock(m_mtxTls);
-            plat::NoSigPipe stNoSigPipe;
             ERR_clear_error();
             nRet = bWrite ? SSL_write(m_pSSL, pBuf, nCount) : SSL_read(m_pSSL, pBuf, nCount);
             nError = SSL_get_error(m_pSSL, nRet);

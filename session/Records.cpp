@@ -79,7 +79,6 @@ void CZQClient::OfflineEvent() {
     g_setLoginID.erase(it);
     if (m_bSSLAlive.load() && m_pSSL != nullptr) {
         std::lock_guard<std::mutex> lockTls(m_mtxTls);
-        plat::NoSigPipe stNoSigPipe;
         SSL_shutdown(m_pSSL);
     }
     plat::CloseSocket(m_nSocket);
