@@ -12,6 +12,7 @@
 #include "Windows/ErrorNames.h"
 #include "Windows/ServerAddress.h"
 #include "Windows/SocketBio.h"
+#include "Windows/TrustStore.h"
 #include "protocol/Cp950Texts.h"
 #include "session/Settings.h"
 
@@ -43,7 +44,10 @@ int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
     SSL_CTX_set_max_proto_version(m_pCtx, TLS1_2_VERSION);
     // The system's trust store; a deployment may point OpenSSL elsewhere with
     // SSL_CERT_FILE and SSL_CERT_DIR. Nothing else is trusted.
-    SSL_CTX_set_default_verify_paths(m_pCtx);
+    if (!UseProcessTrustStore(m_pCtx)) {
+        m_strError = kTlsNullText;
+        return Fail(9, nullptr);
+    }
     SSL_CTX_set_verify(m_pCtx, SSL_VERIFY_PEER, nullptr);
 
     const plat::Socket nSocket = plat::OpenStreamSocket();

@@ -265,6 +265,10 @@ int Recv(Socket s, void* pData, int nLen) {
     return static_cast<int>(n);
 }
 
+int ForEachSystemRootCertificate(void (*)(const unsigned char*, size_t, void*), void*) {
+    return 0;
+}
+
 bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs) {
     NameLookup pfn = g_pfnLookup.load();
     return pfn ? pfn(strName, vAddrs) : SystemLookupIPv4(strName, vAddrs);

@@ -3,6 +3,7 @@
 // This is the only folder that includes operating-system headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
 // One send or receive on a connected socket, as send and recv answer: a byte count, or -1 with the error kept for WSAGetLastError. A send to a connection the peer has reset fails with an error and never raises a signal.
 int Send(Socket s, const void* pData, int nLen);
 int Recv(Socket s, void* pData, int nLen);
+
+// ---- trust store -----------------------------------------------------------
+
+// Calls pfnAdd once per certificate of the system's root store (DER bytes); returns how many. None on Linux, where OpenSSL's default paths are the system store.
+int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_t nLen, void* pCtx), void* pCtx);
 
 // ---- name lookup -----------------------------------------------------------
 

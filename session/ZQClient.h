@@ -10,6 +10,7 @@
 //   g_mtxLoginID  ->  g_mtxLogger (the constructor may create the file logger)
 //   m_mtxStatus, the result locks, m_mtxQueue, m_mtxTls and m_mtxThreads are
 //   leaves: nothing else is taken and no callback is made while one is held.
+//   The process's trust-store lock (Windows/TrustStore.h) is a leaf too.
 // One TLS connection, two threads: OpenSSL allows one thread at a time in an
 // SSL object, so every SSL_read, SSL_write, SSL_shutdown and SSL_free runs
 // under m_mtxTls, which is held only for that call. The socket is non-blocking

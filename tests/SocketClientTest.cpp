@@ -155,6 +155,32 @@ TEST_F(SocketClient, FailuresAgainstThePeerReleaseEverything) {
     }
 }
 
+// One trust store per process: every connect's own context verifies against
+// the same store, loaded by the first connect, and an unknown CA, a lapsed
+// date or a wrong name still fails against it.
+TEST_F(SocketClient, ContextsShareOneTrustStoreThatStillRefusesBadChains) {
+    TlsTestPeer firstPeer;  // a peer serves one client at a time
+    TlsTestPeer secondPeer;
+    CZQClientSocket first;
+    CZQClientSocket second;
+    ASSERT_EQ(first.SSLConnect("127.0.0.1", firstPeer.PortText()), 0) << first.m_strError;
+    ASSERT_EQ(second.SSLConnect("127.0.0.1", secondPeer.PortText()), 0) << second.m_strError;
+    SSL_CTX* pFirstCtx = SSL_get_SSL_CTX(first.m_pSSL);
+    SSL_CTX* pSecondCtx = SSL_get_SSL_CTX(second.m_pSSL);
+    EXPECT_NE(pFirstCtx, pSecondCtx);
+    EXPECT_EQ(SSL_CTX_get_cert_store(pFirstCtx), SSL_CTX_get_cert_store(pSecondCtx));
+    ReleaseConnection(first);
+    ReleaseConnection(second);
+
+    const std::pair<TestCert, int> kBad[] = {
+        {TestCert::Untrusted, 3}, {TestCert::Expired, 3}, {TestCert::WrongName, 5}};
+    for (const auto& [eCert, nCode] : kBad) {
+        TlsTestPeer badPeer(PeerOptions{eCert});
+        CZQClientSocket client;
+        EXPECT_EQ(client.SSLConnect("127.0.0.1", badPeer.PortText()), nCode) << client.m_strError;
+    }
+}
+
 TEST_F(SocketClient, HostNameAndCommonNameMatch) {
     const TestCert kCerts[] = {TestCert::Server, TestCert::IpOnly};
     for (TestCert eCert : kCerts) {

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Windows/TrustStore.h"
+
 namespace zqtest {
 
 namespace {
@@ -160,6 +162,8 @@ std::string TestPki::CertFile(TestCert eCert) const { return m_strDir + "/" + Fi
 void TestPki::TrustTestCa() const {
     setenv("SSL_CERT_FILE", m_strCaFile.c_str(), 1);
     setenv("SSL_CERT_DIR", m_strCertDir.c_str(), 1);
+    // The library loads its trust store once per process.
+    ForgetProcessTrustStore();
 }
 
 }  // namespace zqtest
