@@ -27,10 +27,11 @@
 // write-failed and all-passed values above n, and may number the table's last
 // rules late, after the all-passed value (they are still checked last).
 //
-// The frame: 4096 zero bytes, ESC and the type byte, each field's text copied
-// without terminator and cut to the field's width (a null text leaves the
-// field zero), the machine identity where a field names it, and the constant
-// bytes. Its length comes from the type, by the table of frame types.
+// The frame: zero bytes up to its length, ESC and the type byte, each field's
+// text copied without terminator and cut to the field's width (a null text
+// leaves the field zero), the machine identity where a field names it, and the
+// constant bytes. Its length comes from the type, by the table of frame types.
+// Checked and laid out together, each text is measured once.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +58,7 @@ private:
     size_t m_nRows = 0;
 };
 
+inline constexpr int kMaxTextSlot = 64;  // the highest slot a table may name
 inline constexpr int kMaxCodes = 2;        // codes one comparison accepts
 inline constexpr int kMaxComparisons = 3;  // comparisons one condition chains
 
@@ -167,7 +169,8 @@ constexpr int MaxSlot(const RequestTables& s) {
 constexpr bool IsWellFormed(const RequestTables& s) {
     if (FrameTypeRow(s.uType).eDirection != FrameDirection::ToProxy) return false;
     const int nLength = FrameLength(s);
-    if (nLength > kFrameBufferSize || s.stCodes.nLateRules > static_cast<int>(s.rules.size()))
+    if (nLength > kFrameBufferSize || s.stCodes.nLateRules > static_cast<int>(s.rules.size()) ||
+        MaxSlot(s) > kMaxTextSlot)
         return false;
     const size_t nSpans = s.fields.size() + s.constants.size();
     auto span = [&s](size_t i, int& nBegin, int& nEnd) {
@@ -202,9 +205,15 @@ constexpr bool IsWellFormed(const RequestTables& s) {
 
 // The first failing rule's code, or AllValidCode. May throw (Trim allocates).
 int32_t CheckRequest(const RequestTables& s, const char* const* apszText);
-// Lays out the frame in abFrame. pszIdentity may be null (its field stays zero).
+// Lays out the frame in abFrame, all of whose 4096 bytes it zeroes first.
+// pszIdentity may be null (its field stays zero).
 void LayOutRequest(const RequestTables& s, const char* const* apszText, const char* pszIdentity,
                    unsigned char (&abFrame)[kFrameBufferSize]);
+// Both in one: the first failing rule's code, or AllValidCode with the frame's
+// FrameLength(s) bytes laid out in abFrame (what lies beyond is left alone).
+// May throw (Trim allocates).
+int32_t CheckAndLayOutRequest(const RequestTables& s, const char* const* apszText,
+                              const char* pszIdentity, unsigned char (&abFrame)[kFrameBufferSize]);
 // Checks, lays out on this thread's stack and sends: 0, a rule code or the
 // write-failed code. Runs on the caller's thread; takes the client's send lock
 // inside SSLSendAll. May throw.
