@@ -12,6 +12,15 @@ namespace {
 
 const char* TextOf(const char* const* apszText, int nSlot) { return apszText[nSlot - 1]; }
 
+// strnlen; most fields are a few bytes wide, where a loop here costs less
+// than the call.
+size_t BoundedLength(const char* psz, size_t nBound) {
+    if (nBound > 32) return strnlen(psz, nBound);
+    size_t n = 0;
+    while (n < nBound && psz[n] != '\0') ++n;
+    return n;
+}
+
 // The lengths of one request's texts, each text measured at most once: the
 // rules measure a text up to their maximum plus one, which after a passing
 // check is its whole length, and the layout uses that.
@@ -25,7 +34,7 @@ public:
         uint16_t& nLen = m_anLen[nSlot];
         uint16_t& nKnown = m_anBound[nSlot];
         if (nKnown == 0 || (nLen == nKnown && nLen < nBound)) {
-            nLen = static_cast<uint16_t>(strnlen(TextOf(m_apszText, nSlot), nBound));
+            nLen = static_cast<uint16_t>(BoundedLength(TextOf(m_apszText, nSlot), nBound));
             nKnown = static_cast<uint16_t>(nBound);
         }
         return std::min<size_t>(nLen, nBound);
@@ -92,7 +101,7 @@ void LayOut(const RequestTables& s, const char* pszIdentity, CTextLengths& lengt
         const size_t nWidth = static_cast<size_t>(f.nWidth);
         if (f.nSlot == kMachineIdentity) {
             if (pszIdentity != nullptr)
-                std::memcpy(pFrame + f.nOffset, pszIdentity, strnlen(pszIdentity, nWidth));
+                std::memcpy(pFrame + f.nOffset, pszIdentity, BoundedLength(pszIdentity, nWidth));
             continue;
         }
         const char* psz = lengths.Text(f.nSlot);
