@@ -6,6 +6,7 @@
 // sends timed replies on request.
 //
 //   zq_ratio_bench [--quick] [--reps N] [--clients N] [--idle SECONDS]
+//                  [--only layout|orders|replies|clients]
 //
 // The rows for many clients run in fresh processes of this program (the trust
 // store is loaded once per process), one per side and trust store.
@@ -638,9 +639,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     int nReps = 7, nClients = 1000, nIdle = 10, nEach = 20000, nReplies = 2000;
+    std::string strOnly;  // one group of measures: layout, orders, replies or clients
     for (int i = 1; i < argc; ++i) {
         const std::string str = argv[i];
-        if (str == "--quick") {
+        if (str == "--only" && i + 1 < argc) {
+            strOnly = argv[++i];
+        } else if (str == "--quick") {
             nReps = 2, nClients = 20, nIdle = 1, nEach = 2000, nReplies = 200;
         } else if (str == "--reps" && i + 1 < argc) {
             nReps = std::atoi(argv[++i]);
@@ -669,10 +673,11 @@ int main(int argc, char** argv) {
     InitialGlobal();
     std::printf("zq_ratio_bench: %d repetitions, lib and raw alternating; ratio = lib / raw, "
                 "diff = lib - raw, [lowest .. highest repetition]\n", nReps);
-    CheckAndLayout(nReps);
-    Throughput(nPort, nReps, nEach);
-    Latency(nPort, nReps, nReplies);
-    ManyClients(nPort, std::max(1, nReps / 2), nClients, nIdle);
+    auto wanted = [&strOnly](const char* psz) { return strOnly.empty() || strOnly == psz; };
+    if (wanted("layout")) CheckAndLayout(nReps);
+    if (wanted("orders")) Throughput(nPort, nReps, nEach);
+    if (wanted("replies")) Latency(nPort, nReps, nReplies);
+    if (wanted("clients")) ManyClients(nPort, std::max(1, nReps / 2), nClients, nIdle);
     kill(pidPeer, SIGKILL);
     waitpid(pidPeer, nullptr, 0);
     return 0;

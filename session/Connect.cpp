@@ -168,6 +168,7 @@ int ConnectClient(CZQClient& c, const char* pszServer, const char* pszPort) {
     // From here on reads and writes wait in poll, never inside OpenSSL.
     plat::SetNonBlocking(stSocket.m_nSocket, true);
     SSL_set_mode(stSocket.m_pSSL, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    SSL_set_read_ahead(stSocket.m_pSSL, 1);
     if (!c.TakeLink(stSocket.m_pSSL, stSocket.m_nSocket, pszServer, pszPort)) {
         ReleaseLink(stSocket.m_pSSL, stSocket.m_nSocket);
         return 12;

@@ -23,6 +23,18 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
     if (m_pSSL == nullptr) return {-1, SSL_ERROR_SSL, false};  // never connected
     const auto tDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    // A read with nothing buffered in the TLS layer would only learn that the
+    // socket has nothing either: wait for it first, and save that system call.
+    bool bWaitFirst = false;
+    if (!bWrite) {
+        std::lock_guard<std::mutex> lock(m_mtxTls);
+        bWaitFirst = SSL_has_pending(m_pSSL) == 0;
+    }
+    if (bWaitFirst) {
+        const int nReady = plat::WaitSocket(m_nSocket, false, nTimeoutMs);
+        if (nReady == 0) return {-1, SSL_ERROR_SYSCALL, true};
+        if (nReady < 0) return {-1, SSL_ERROR_SYSCALL, false};
+    }
     for (;;) {
         int nRet;
         int nError;
