@@ -49,10 +49,10 @@ void ZQ_CALL OnTokenResult(const char* id, int32_t* pn, const char* pszToken) {
 }
 void ZQ_CALL OnDisconnect(const char* id) {
     Print("disconnected", id, "");
-    {
-        std::lock_guard<std::mutex> lock(g_mtx);
-        g_bDisconnected = true;
-    }
+    // Notified under the lock: main returns, and g_cv is destroyed, as soon as
+    // it sees the flag.
+    std::lock_guard<std::mutex> lock(g_mtx);
+    g_bDisconnected = true;
     g_cv.notify_all();
 }
 void PrintReply(const char* pszWhat, const char* id, const std::string& strTexts) {

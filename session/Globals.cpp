@@ -1,5 +1,7 @@
 #include "session/Globals.h"
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,12 @@ const char* g_pszMachineIdentity = nullptr;
 
 void InitializeLibrary() {
     if (!g_bInitialized.load()) {
+        // A client's detached threads may still be freeing their TLS connection
+        // when the host's process ends; OpenSSL's own at-exit clean-up would
+        // free the locks they use under them. Like Windows Sockets, OpenSSL is
+        // left to the end of the process. Only the first start of OpenSSL in a
+        // process decides this.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
         std::memcpy(g_szHtbtFrame, "\x1B" "0HTBT", 7);
         std::memcpy(g_szHtbrFrame, "\x1B" "1HTBR", 7);
         plat::WSAStartup(0x0202);
