@@ -10,23 +10,15 @@
 //
 // The rows for many clients run in fresh processes of this program (the trust
 // store is loaded once per process), one per side and trust store.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -40,22 +32,20 @@
 #include "protocol/FrameTypes.h"
 #include "protocol/RequestEngine.h"
 #include "orders/StockOrders.h"
+#include "tests/support/BenchProcess.h"
 #include "tests/support/TestPki.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The peer stamps replies in its own process: the steady clock is the system's
+// monotonic one, the same in both.
 int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -66,18 +56,6 @@ double Percentile(std::vector<double> v, double dP) {
     std::sort(v.begin(), v.end());
     if (v.empty()) return 0;
     return v[std::min(v.size() - 1, static_cast<size_t>(dP * static_cast<double>(v.size())))];
-}
-long RssKiB() {
-    std::ifstream is("/proc/self/statm");
-    long nPages = 0, nResident = 0;
-    is >> nPages >> nResident;
-    return nResident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-void RaiseDescriptorLimit() {
-    rlimit st{};
-    getrlimit(RLIMIT_NOFILE, &st);
-    st.rlim_cur = st.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &st);
 }
 
 // ---- frames ------------------------------------------------------------------
@@ -135,7 +113,7 @@ void ServeClient(SSL_CTX* pCtx, int nFd) {
         }
     }
     SSL_free(p);
-    close(nFd);
+    zqtest::CloseDescriptor(nFd);
 }
 
 [[noreturn]] void RunPeer(int nListen) {
@@ -144,10 +122,9 @@ void ServeClient(SSL_CTX* pCtx, int nFd) {
     SSL_CTX_use_certificate_file(pCtx, pki.CertFile(zqtest::TestCert::Server).c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM);
     for (;;) {
-        const int nFd = accept(nListen, nullptr, nullptr);
+        // As the library's own socket: no delay behind small writes.
+        const int nFd = zqtest::AcceptNoDelay(nListen);
         if (nFd < 0) continue;
-        int nOn = 1;  // as the library's own socket: no delay behind small writes
-        setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
         std::thread(ServeClient, pCtx, nFd).detach();
     }
 }
@@ -170,14 +147,8 @@ struct RawLink {
     int nFd = -1;
     SSL* pSsl = nullptr;
     explicit RawLink(int nPort) {
-        nFd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in st{};
-        st.sin_family = AF_INET;
-        st.sin_port = htons(static_cast<uint16_t>(nPort));
-        st.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int nOn = 1;
-        setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
-        if (connect(nFd, reinterpret_cast<sockaddr*>(&st), sizeof st) != 0) return;
+        nFd = zqtest::ConnectLoopbackNoDelay(nPort);
+        if (nFd < 0) return;
         pSsl = SSL_new(RawContext());
         SSL_set_fd(pSsl, nFd);
         if (SSL_connect(pSsl) != 1) {
@@ -187,7 +158,7 @@ struct RawLink {
     }
     ~RawLink() {
         SSL_free(pSsl);
-        close(nFd);
+        zqtest::CloseDescriptor(nFd);
     }
 };
 
@@ -496,9 +467,9 @@ void Latency(int nPort, int nReps, int nReplies) {
 
 // Prints "rss_kib_per_client connect_ms_each idle_percent_of_a_core" and exits.
 int ScaleChild(bool bLib, int nPort, int nClients, int nIdleSeconds) {
-    RaiseDescriptorLimit();
+    zqtest::RaiseDescriptorLimit();
     if (bLib) InitialGlobal();
-    const long nRssBefore = RssKiB();
+    const long nRssBefore = zqtest::ResidentKiB();
     std::vector<CZQClient*> vClients;
     std::vector<std::unique_ptr<RawLink>> vRaw;
     std::vector<std::thread> vRawThreads;
@@ -526,8 +497,7 @@ int ScaleChild(bool bLib, int nPort, int nClients, int nIdleSeconds) {
             vRawThreads.emplace_back([&bStop, p = pLink.get()] {
                 unsigned char ab[6];
                 while (!bStop.load()) {
-                    pollfd st{p->nFd, POLLIN, 0};
-                    if (poll(&st, 1, 5000) == 0) {
+                    if (!zqtest::WaitReadable(p->nFd, 5000)) {
                         WriteAll(p->pSsl, reinterpret_cast<const unsigned char*>("\x1B" "0HTBT"), 6);
                         continue;
                     }
@@ -536,7 +506,7 @@ int ScaleChild(bool bLib, int nPort, int nClients, int nIdleSeconds) {
             });
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long nRssAfter = RssKiB();
+    const long nRssAfter = zqtest::ResidentKiB();
     const double dCpu = CpuSeconds();
     const auto tIdle = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(nIdleSeconds));
@@ -544,33 +514,17 @@ int ScaleChild(bool bLib, int nPort, int nClients, int nIdleSeconds) {
     std::printf("%.1f %.2f %.3f\n", static_cast<double>(nRssAfter - nRssBefore) / nClients,
                 dConnectMs, dIdle);
     std::fflush(stdout);
-    _exit(0);  // the clients' threads stay where they are
+    zqtest::ExitNow(0);  // the clients' threads stay where they are
 }
 
 // Runs this program again for one side and trust store; false if it failed.
 bool RunScaleChild(bool bLib, const std::string& strTrustFile, const std::string& strTrustDir,
                    int nPort, int nClients, int nIdle, double adOut[3]) {
-    int anPipe[2];
-    if (pipe(anPipe) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(anPipe[1], 1);
-        setenv("SSL_CERT_FILE", strTrustFile.c_str(), 1);
-        setenv("SSL_CERT_DIR", strTrustDir.c_str(), 1);
-        const std::string strPort = std::to_string(nPort), strN = std::to_string(nClients),
-                          strIdle = std::to_string(nIdle);
-        execl("/proc/self/exe", "zq_ratio_bench", "--scale-child", bLib ? "lib" : "raw",
-              strPort.c_str(), strN.c_str(), strIdle.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(anPipe[1]);
     std::string strOut;
-    char aBuf[256];
-    ssize_t n;
-    while ((n = read(anPipe[0], aBuf, sizeof aBuf)) > 0) strOut.append(aBuf, static_cast<size_t>(n));
-    close(anPipe[0]);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+    if (!zqtest::RunSelf({"zq_ratio_bench", "--scale-child", bLib ? "lib" : "raw",
+                          std::to_string(nPort), std::to_string(nClients), std::to_string(nIdle)},
+                         {{"SSL_CERT_FILE", strTrustFile}, {"SSL_CERT_DIR", strTrustDir}}, strOut))
+        return false;
     return std::sscanf(strOut.c_str(), "%lf %lf %lf", &adOut[0], &adOut[1], &adOut[2]) == 3;
 }
 
@@ -630,7 +584,7 @@ void ManyClients(int nPort, int nReps, int nClients, int nIdle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);  // the raw side's writes; the library needs nothing
+    zqtest::IgnoreBrokenPipe();  // the raw side's writes; the library needs nothing
     if (argc == 6 && std::strcmp(argv[1], "--scale-child") == 0)
         return ScaleChild(std::strcmp(argv[2], "lib") == 0, std::atoi(argv[3]), std::atoi(argv[4]),
                           std::atoi(argv[5]));
@@ -654,20 +608,14 @@ int main(int argc, char** argv) {
             nIdle = std::atoi(argv[++i]);
         }
     }
-    RaiseDescriptorLimit();
+    zqtest::RaiseDescriptorLimit();
     const zqtest::TestPki& pki = zqtest::TestPki::Get();
-    const int nListen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in st{};
-    st.sin_family = AF_INET;
-    st.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof st;
-    if (bind(nListen, reinterpret_cast<sockaddr*>(&st), sizeof st) != 0 || listen(nListen, 4096) != 0 ||
-        getsockname(nListen, reinterpret_cast<sockaddr*>(&st), &nLen) != 0)
-        return 1;
-    const int nPort = ntohs(st.sin_port);
-    const pid_t pidPeer = fork();
-    if (pidPeer == 0) RunPeer(nListen);
-    close(nListen);
+    int nPort = 0;
+    const int nListen = zqtest::ListenLoopback(nPort);
+    if (nListen < 0) return 1;
+    const int nPeer = zqtest::StartChild(RunPeer, nListen);
+    zqtest::CloseDescriptor(nListen);
+    if (nPeer < 0) return 1;
 
     pki.TrustTestCa();
     InitialGlobal();
@@ -678,7 +626,6 @@ int main(int argc, char** argv) {
     if (wanted("orders")) Throughput(nPort, nReps, nEach);
     if (wanted("replies")) Latency(nPort, nReps, nReplies);
     if (wanted("clients")) ManyClients(nPort, std::max(1, nReps / 2), nClients, nIdle);
-    kill(pidPeer, SIGKILL);
-    waitpid(pidPeer, nullptr, 0);
+    zqtest::KillChild(nPeer);
     return 0;
 }
