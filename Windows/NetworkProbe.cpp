@@ -1,8 +1,8 @@
 #include "Windows/NetworkProbe.h"
 
-#include <cstdlib>
 #include <unordered_map>
 
+#include "Windows/PortText.h"
 #include "Windows/ServerAddress.h"
 #include "Windows/SocketClient.h"
 
@@ -33,7 +33,7 @@ std::string ProbeServer(const std::string& strServer, const std::string& strPort
     std::string strReason;
     const std::string strIP = GetIP(strServer, strReason);
     if (strIP.empty()) return strServer + ", GetIP failed: " + strReason + ";";
-    const auto uPort = static_cast<uint16_t>(std::atoi(strPort.c_str()));
+    const uint16_t uPort = PortFromText(strPort);
     const std::string strHead = strServer + ":" + strPort;
 
     // Never cleaned up: each probe that has an address counts one more start.

@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "Windows/ErrorNames.h"
+#include "Windows/PortText.h"
 #include "Windows/ServerAddress.h"
 #include "Windows/SocketBio.h"
 #include "Windows/TrustStore.h"
@@ -19,8 +19,7 @@
 int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
     const std::string strIP = GetIP(strServer, m_strError);
     if (strIP.empty()) return 6;
-    // As atoi reads it, then the low 16 bits: there is no range check.
-    const auto uPort = static_cast<uint16_t>(std::atoi(strPort.c_str()));
+    const uint16_t uPort = PortFromText(strPort);
 
     // Counted: InitialGlobal has started it already, and every connect starts it
     // once more.
