@@ -10,13 +10,12 @@
 // thread and so of a host's: a recursion per character of the text overflows
 // there at a few thousand bytes, where the 8 MiB of this process's main thread
 // would still hide it.
-#include <pthread.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "protocol/Cp950Texts.h"
 #include "protocol/Trim.h"
 #include "session/Settings.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
@@ -144,11 +144,9 @@ struct Texts {
     bool bPort;
 };
 
-void* CheckTexts(void* pv) {
-    const Texts& t = *static_cast<const Texts*>(pv);
+void CheckTexts(const Texts& t) {
     CheckServerText(t.strServer);
     if (t.bPort) CheckPortText(t.strPort);
-    return nullptr;
 }
 
 }  // namespace
@@ -169,11 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         const char* pPortEnd = static_cast<const char*>(std::memchr(pPort, '\0', pEnd - pPort));
         t.strPort.assign(pPort, pPortEnd ? pPortEnd : pEnd);
     }
-    pthread_attr_t stAttr;
-    pthread_t hThread;
-    if (pthread_attr_init(&stAttr) != 0 || pthread_attr_setstacksize(&stAttr, kHostStackBytes) != 0 ||
-        pthread_create(&hThread, &stAttr, CheckTexts, &t) != 0 || pthread_join(hThread, nullptr) != 0)
+    try {
+        zqtest::RunOnSmallStack(kHostStackBytes, [&t] { CheckTexts(t); });
+    } catch (const std::exception&) {
         Fail("no thread for the input", t.strServer);
-    pthread_attr_destroy(&stAttr);
+    }
     return 0;
 }
