@@ -41,7 +41,7 @@ std::string ProbeServer(const std::string& strServer, const std::string& strPort
         return strHead + ", WSAStartup failed: " + std::to_string(plat::GetLastError()) + ";";
     const plat::Socket nSocket = plat::OpenStreamSocket();
     if (nSocket == plat::kInvalidSocket)
-        return strHead + ", Socket failed: " + ErrorPart(plat::kInvalidSocket, plat::WSAGetLastError());
+        return strHead + ", Socket failed: " + ErrorPart(static_cast<int>(plat::kInvalidSocket), plat::WSAGetLastError());
     plat::SetNoDelay(nSocket);
     nSocketOut = nSocket;
     const int rc = plat::Connect(nSocket, plat::InetAddr(strIP.c_str()), uPort);

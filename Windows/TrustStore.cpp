@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/Platform.h"
@@ -25,10 +26,22 @@ void AddCertificate(const unsigned char* pDer, size_t nLen, void* pCtx) {
     X509_free(pCert);
 }
 
+// Only the file and folders the environment names, as OpenSSL's default paths
+// would read them, without the built-in locations behind them.
+void LoadNamedPaths(X509_STORE* pStore) {
+    const char* pszFile = std::getenv(X509_get_default_cert_file_env());
+    if (pszFile != nullptr && *pszFile != '\0') X509_STORE_load_file(pStore, pszFile);
+    const char* pszDir = std::getenv(X509_get_default_cert_dir_env());
+    if (pszDir != nullptr && *pszDir != '\0') X509_STORE_load_path(pStore, pszDir);
+}
+
 X509_STORE* LoadStore() {
     X509_STORE* pStore = X509_STORE_new();
     if (pStore == nullptr) return nullptr;
-    X509_STORE_set_default_paths(pStore);
+    if (plat::kRootStoreApartFromFiles)
+        LoadNamedPaths(pStore);
+    else
+        X509_STORE_set_default_paths(pStore);
     plat::ForEachSystemRootCertificate(AddCertificate, pStore);
     // A default path that does not exist is no failure; leave nothing of it in
     // this thread's error queue.

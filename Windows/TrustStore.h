@@ -7,8 +7,8 @@
 
 // Gives the context the process's trust store, loading it first if no connect
 // has yet: OpenSSL's default paths (SSL_CERT_FILE and SSL_CERT_DIR override
-// them), then the system's root store where the platform has one apart from
-// those. False when no store can be made. Any thread; takes the store's lock,
+// them), or where the platform has a root store apart from files, only the
+// files those two name and then that store. False when no store can be made. Any thread; takes the store's lock,
 // a leaf.
 bool UseProcessTrustStore(SSL_CTX* pCtx);
 

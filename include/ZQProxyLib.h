@@ -20,7 +20,12 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
+/* dllexport only while the library itself is built; a host imports. */
+#ifdef ZQPROXYLIB_EXPORTS
 #define ZQ_API __declspec(dllexport)
+#else
+#define ZQ_API __declspec(dllimport)
+#endif
 #define ZQ_CALL __stdcall
 #else
 #define ZQ_API __attribute__((visibility("default")))

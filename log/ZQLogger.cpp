@@ -44,8 +44,7 @@ std::string FormatLogLine(const std::string& strThreadID, const plat::LocalTime&
     std::snprintf(aTime, sizeof aTime, "%04d-%02d-%02d %02d:%02d:%02d.%06d", stTime.nYear,
                   stTime.nMonth, stTime.nDay, stTime.nHour, stTime.nMinute, stTime.nSecond,
                   stTime.nMilliseconds);
-    // The line end is CR LF on every platform, so the files read the same everywhere.
-    return "[" + strThreadID + "]" + aTime + " " + strText + "\r\n";
+    return "[" + strThreadID + "]" + aTime + " " + strText + "\n";
 }
 
 CZQLogger::CZQLogger() {
@@ -101,8 +100,7 @@ void CZQLogger::WriteLog(const std::string& strKind, const std::string& strText)
         it = m_mapLogFile.find(strKind);
     }
     const std::string strLine = FormatLogLine(m_strThreadID, plat::GetLocalTime(), strText);
-    it->second->write(strLine.data(), static_cast<std::streamsize>(strLine.size()));
-    it->second->flush();
+    it->second->WriteAndFlush(strLine);
 }
 
 void CZQLogger::OpenLogFile(const std::string& strKind) {
@@ -110,8 +108,6 @@ void CZQLogger::OpenLogFile(const std::string& strKind) {
     // Whether the directory could be made shows in the open below.
     if (!plat::PathExists((std::string("./") + kLogDirectory).c_str()))
         plat::MakeDirectory(kLogDirectory);
-    // Binary, so that the CR LF of each line is written as it stands. A stream
-    // that fails to open is kept all the same: its kind is not tried again.
-    m_mapLogFile[strKind] = std::make_unique<std::ofstream>(
-        strPath, std::ios::out | std::ios::app | std::ios::binary);
+    // A file that fails to open is kept all the same: its kind is not tried again.
+    m_mapLogFile[strKind] = std::make_unique<plat::AppendFile>(strPath.c_str());
 }

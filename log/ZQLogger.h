@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,7 +39,7 @@ public:
     char m_szDate[11] = {};  // local date at construction, "%04d%02d%02d"
     std::string m_strThreadID;  // the constructing thread, at the head of every line
     // Open or failed, a kind's stream stays here until the destructor.
-    std::map<std::string, std::unique_ptr<std::ofstream>> m_mapLogFile;
+    std::map<std::string, std::unique_ptr<plat::AppendFile>> m_mapLogFile;
     std::mutex m_mtxWrite;
     // A producer pushes under m_mtxLog and wakes m_cvLog; the queue owns its records.
     std::queue<LogRecord*> m_queLog;
@@ -62,7 +61,8 @@ private:
 const char* LogKind(const std::string& strType);
 
 // One line as written: thread ID, local date and time with the milliseconds in
-// six digits, the text, and a CR LF line end.
+// six digits, the text, and a line end (which the text-mode file writes as
+// CR LF).
 std::string FormatLogLine(const std::string& strThreadID, const plat::LocalTime& stTime,
                           const std::string& strText);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,13 @@ namespace plat {
 
 // ---- sockets ---------------------------------------------------------------
 
+#ifdef _WIN32
+using Socket = uintptr_t;  // SOCKET
+inline constexpr Socket kInvalidSocket = ~static_cast<Socket>(0);
+#else
 using Socket = int;
 inline constexpr Socket kInvalidSocket = -1;
+#endif
 
 // Windows Sockets error numbers used by name elsewhere.
 inline constexpr int kWsaEWouldBlock = 10035;
@@ -33,8 +39,10 @@ int SocketStartupCount();  // how many starts are not yet cleaned up
 int WSAGetLastError();
 // The calling thread's last system error (what GetLastError reports).
 unsigned long GetLastError();
+#ifndef _WIN32
 // Maps an errno value onto the Windows Sockets numbering.
 int WsaErrorFromErrno(int nErrno);
+#endif
 // strerror as the target platform's C library answers it: socket error numbers
 // are unknown to it.
 std::string ErrorText(int nError);
@@ -49,6 +57,12 @@ int SetNonBlocking(Socket s, bool bOn);
 int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort);
 int CloseSocket(Socket s);
 
+// One send or receive on a connected socket, as send and recv answer: a byte
+// count, or -1 with the error kept for WSAGetLastError. A send to a connection
+// the peer has reset fails with an error and never raises a signal.
+int Send(Socket s, const void* pData, int nLen);
+int Recv(Socket s, void* pData, int nLen);
+
 // inet_addr: 255.255.255.255 (INADDR_NONE) for a text that does not convert.
 uint32_t InetAddr(const char* psz);
 std::string InetNtoa(uint32_t uAddrNetOrder);
@@ -57,14 +71,24 @@ std::string InetNtoa(uint32_t uAddrNetOrder);
 // 1 ready, 0 timed out, -1 error. A negative time-out waits without bound.
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
 
-// One send or receive on a connected socket, as send and recv answer: a byte count, or -1 with the error kept for WSAGetLastError. A send to a connection the peer has reset fails with an error and never raises a signal.
-int Send(Socket s, const void* pData, int nLen);
-int Recv(Socket s, void* pData, int nLen);
-
 // ---- trust store -----------------------------------------------------------
 
-// Calls pfnAdd once per certificate of the system's root store (DER bytes); returns how many. None on Linux, where OpenSSL's default paths are the system store.
-int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_t nLen, void* pCtx), void* pCtx);
+// Whether the system keeps its trusted roots in a store of its own, apart from
+// any file. Then OpenSSL's built-in default paths name nothing the system
+// maintains (and perhaps a folder anyone may create), so only the files a
+// deployment names through SSL_CERT_FILE and SSL_CERT_DIR are read besides it.
+// On Linux the files of OpenSSL's default paths are the system's store.
+#ifdef _WIN32
+inline constexpr bool kRootStoreApartFromFiles = true;
+#else
+inline constexpr bool kRootStoreApartFromFiles = false;
+#endif
+
+// Calls pfnAdd once per certificate of the system's root store (DER bytes);
+// returns how many. None on Linux, where OpenSSL's default paths are the
+// system store.
+int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_t nLen, void* pCtx),
+                                 void* pCtx);
 
 // ---- name lookup -----------------------------------------------------------
 
@@ -118,5 +142,23 @@ unsigned long CurrentThreadId();
 bool PathExists(const char* pszPath);
 // Makes one directory; true when it exists afterwards.
 bool MakeDirectory(const char* pszPath);
+
+// A file opened for appending in text mode (each line feed is written as
+// CR LF), created when missing, and shared: other openers may read and write it
+// while it is open. A file that does not open stays failed, and writing to it
+// has no effect.
+class AppendFile {
+public:
+    explicit AppendFile(const char* pszPath);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    bool IsOpen() const { return m_pFile != nullptr; }
+    void WriteAndFlush(const std::string& strText);
+
+private:
+    std::FILE* m_pFile;
+};
 
 }  // namespace plat

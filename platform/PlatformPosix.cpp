@@ -1,0 +1,315 @@
+// The Linux side: POSIX and Linux calls that behave as the Windows interfaces
+// the rest of the code is written for (Windows Sockets numbering, counted
+// start-up, text-mode shared log files).
+#ifndef _WIN32
+
+#include "platform/Platform.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/PlatformSides.h"
+
+namespace plat {
+
+namespace {
+
+std::atomic<int> g_nStartups{0};
+thread_local int t_nLastSocketError = 0;
+
+void KeepSocketError() { t_nLastSocketError = WsaErrorFromErrno(errno); }
+
+struct ErrnoName {
+    int nErrno;
+    int nWsa;
+};
+
+// errno values onto the Windows Sockets numbers that name the same condition.
+constexpr ErrnoName kErrnoToWsa[] = {
+    {EINTR, 10004},           {EBADF, 10009},         {EACCES, 10013},
+    {EFAULT, 10014},          {EINVAL, 10022},        {EMFILE, 10024},
+    {ENFILE, 10024},          {EWOULDBLOCK, 10035},   {EINPROGRESS, 10036},
+    {EALREADY, 10037},        {ENOTSOCK, 10038},      {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},
+    {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},  {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},      {ENETUNREACH, 10051},
+    {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},
+    {EPIPE, 10054},           {ENOBUFS, 10055},       {EISCONN, 10056},
+    {ENOTCONN, 10057},        {ESHUTDOWN, 10058},     {ETOOMANYREFS, 10059},
+    {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},  {ELOOP, 10062},
+    {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},     {EHOSTUNREACH, 10065},
+    {ENOTEMPTY, 10066},       {EUSERS, 10068},        {EDQUOT, 10069},
+    {ESTALE, 10070},          {EREMOTE, 10071},       {ENOMEM, 8},
+};
+
+}  // namespace
+
+bool SystemLookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs) {
+    vAddrs.clear();
+    hostent stHost{};
+    hostent* pResult = nullptr;
+    int nHostErr = 0;
+    std::vector<char> vBuf(1024);
+    for (;;) {
+        int rc = gethostbyname_r(strName.c_str(), &stHost, vBuf.data(), vBuf.size(), &pResult,
+                                 &nHostErr);
+        if (rc == ERANGE && vBuf.size() < (1u << 20)) {
+            vBuf.resize(vBuf.size() * 2);
+            continue;
+        }
+        if (rc != 0 || pResult == nullptr || pResult->h_addrtype != AF_INET) return false;
+        break;
+    }
+    for (char** pp = pResult->h_addr_list; *pp != nullptr; ++pp) {
+        uint32_t uAddr;
+        std::memcpy(&uAddr, *pp, sizeof uAddr);
+        vAddrs.push_back(uAddr);
+    }
+    return !vAddrs.empty();
+}
+
+namespace {
+
+// Interfaces that have a gateway: the kernel's IPv4 and IPv6 route tables list
+// the device of every route with a next hop.
+std::set<std::string> InterfacesWithGateway() {
+    std::set<std::string> setNames;
+    std::ifstream v4("/proc/net/route");
+    std::string strLine;
+    std::getline(v4, strLine);  // column titles
+    while (std::getline(v4, strLine)) {
+        std::istringstream is(strLine);
+        std::string strIface, strDest, strGateway;
+        if (is >> strIface >> strDest >> strGateway && strGateway != "00000000")
+            setNames.insert(strIface);
+    }
+    std::ifstream v6("/proc/net/ipv6_route");
+    while (std::getline(v6, strLine)) {
+        std::istringstream is(strLine);
+        std::string aField[10];
+        bool bOk = true;
+        for (auto& s : aField) bOk = bOk && static_cast<bool>(is >> s);
+        if (bOk && aField[4].find_first_not_of('0') != std::string::npos)
+            setNames.insert(aField[9]);
+    }
+    return setNames;
+}
+
+}  // namespace
+
+int SystemAdapters(std::vector<Adapter>& vAdapters) {
+    vAdapters.clear();
+    ifaddrs* pList = nullptr;
+    if (getifaddrs(&pList) != 0) return 1;
+    const std::set<std::string> setGateway = InterfacesWithGateway();
+    for (ifaddrs* p = pList; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_PACKET) continue;
+        const auto* pLink = reinterpret_cast<const sockaddr_ll*>(p->ifa_addr);
+        Adapter stAdapter;
+        const bool bUp = (p->ifa_flags & IFF_UP) && (p->ifa_flags & IFF_RUNNING);
+        stAdapter.nOperStatus = bUp ? kOperStatusUp : kOperStatusDown;
+        if (setGateway.count(p->ifa_name)) stAdapter.vGatewayHasAddress.push_back(true);
+        stAdapter.nHardwareLength = pLink->sll_halen;
+        std::memcpy(stAdapter.abHardware, pLink->sll_addr,
+                    std::min<size_t>(sizeof stAdapter.abHardware, sizeof pLink->sll_addr));
+        vAdapters.push_back(stAdapter);
+    }
+    freeifaddrs(pList);
+    return 0;
+}
+
+int SystemHostName(char* pszBuf, size_t nLen) { return gethostname(pszBuf, nLen) == 0 ? 0 : -1; }
+
+int WSAStartup(uint16_t) {
+    ++g_nStartups;
+    return 0;
+}
+
+int WSACleanup() {
+    int n = g_nStartups.load();
+    while (n > 0 && !g_nStartups.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0 ? 0 : -1;
+}
+
+int SocketStartupCount() { return g_nStartups.load(); }
+
+int WSAGetLastError() { return t_nLastSocketError; }
+
+unsigned long GetLastError() { return static_cast<unsigned long>(errno); }
+
+int WsaErrorFromErrno(int nErrno) {
+    for (const auto& e : kErrnoToWsa)
+        if (e.nErrno == nErrno) return e.nWsa;
+    return nErrno == 0 ? 0 : 10107;  // WSASYSCALLFAILURE: no closer name
+}
+
+std::string ErrorText(int nError) {
+    if (nError >= 0 && nError < 10000) {
+        char aBuf[256];
+        return strerror_r(nError, aBuf, sizeof aBuf);
+    }
+    return "Unknown error";
+}
+
+Socket OpenStreamSocket() {
+    Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        KeepSocketError();
+        return kInvalidSocket;
+    }
+    t_nLastSocketError = 0;
+    return s;
+}
+
+int SetNoDelay(Socket s) {
+    int nOn = 1;
+    return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
+}
+
+int SetRecvTimeout(Socket s, int nMilliseconds) {
+    timeval tv{};
+    tv.tv_sec = nMilliseconds / 1000;
+    tv.tv_usec = (nMilliseconds % 1000) * 1000;
+    return ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+int SetNonBlocking(Socket s, bool bOn) {
+    int nFlags = ::fcntl(s, F_GETFL, 0);
+    if (nFlags < 0) return -1;
+    nFlags = bOn ? (nFlags | O_NONBLOCK) : (nFlags & ~O_NONBLOCK);
+    return ::fcntl(s, F_SETFL, nFlags);
+}
+
+int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort) {
+    sockaddr_in stAddr{};
+    stAddr.sin_family = AF_INET;
+    stAddr.sin_port = htons(uPort);
+    stAddr.sin_addr.s_addr = uAddrNetOrder;
+    int rc;
+    do {
+        rc = ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        KeepSocketError();
+        return -1;
+    }
+    t_nLastSocketError = 0;
+    return 0;
+}
+
+int CloseSocket(Socket s) { return s < 0 ? -1 : ::close(s); }
+
+uint32_t InetAddr(const char* psz) { return ::inet_addr(psz); }
+
+std::string InetNtoa(uint32_t uAddrNetOrder) {
+    char aBuf[INET_ADDRSTRLEN] = {};
+    in_addr stAddr{};
+    stAddr.s_addr = uAddrNetOrder;
+    ::inet_ntop(AF_INET, &stAddr, aBuf, sizeof aBuf);
+    return aBuf;
+}
+
+int WaitSocket(Socket s, bool bWrite, int nTimeoutMs) {
+    pollfd stPoll{};
+    stPoll.fd = s;
+    stPoll.events = bWrite ? POLLOUT : POLLIN;
+    int rc;
+    do {
+        rc = ::poll(&stPoll, 1, nTimeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) KeepSocketError();
+    return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
+}
+
+int Send(Socket s, const void* pData, int nLen) {
+    ssize_t n;
+    do {
+        n = ::send(s, pData, static_cast<size_t>(nLen), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        KeepSocketError();
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int Recv(Socket s, void* pData, int nLen) {
+    ssize_t n;
+    do {
+        n = ::recv(s, pData, static_cast<size_t>(nLen), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        KeepSocketError();
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int ForEachSystemRootCertificate(void (*)(const unsigned char*, size_t, void*), void*) {
+    return 0;
+}
+
+LocalTime GetLocalTime() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    tm stTm{};
+    ::localtime_r(&ts.tv_sec, &stTm);
+    return {stTm.tm_year + 1900, stTm.tm_mon + 1, stTm.tm_mday, stTm.tm_hour,
+            stTm.tm_min,         stTm.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+unsigned long CurrentThreadId() { return static_cast<unsigned long>(::syscall(SYS_gettid)); }
+
+bool PathExists(const char* pszPath) { return ::access(pszPath, F_OK) == 0; }
+
+bool MakeDirectory(const char* pszPath) {
+    return ::mkdir(pszPath, 0777) == 0 || (errno == EEXIST && PathExists(pszPath));
+}
+
+// O_APPEND makes every write land at the end, whoever else writes the file;
+// nothing here locks it against other openers.
+AppendFile::AppendFile(const char* pszPath) : m_pFile(std::fopen(pszPath, "ae")) {}
+
+AppendFile::~AppendFile() {
+    if (m_pFile != nullptr) std::fclose(m_pFile);
+}
+
+// As a Windows text-mode stream writes: each line feed becomes CR LF.
+void AppendFile::WriteAndFlush(const std::string& strText) {
+    if (m_pFile == nullptr) return;
+    std::string strOut;
+    strOut.reserve(strText.size() + 8);
+    for (const char c : strText) {
+        if (c == '\n') strOut += '\r';
+        strOut += c;
+    }
+    std::fwrite(strOut.data(), 1, strOut.size(), m_pFile);
+    std::fflush(m_pFile);
+}
+
+}  // namespace plat
+
+#endif  // !_WIN32
