@@ -1,10 +1,6 @@
 // A connected client against the TLS test peer, through the C interface.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,7 +10,9 @@
 #include "session/Registry.h"
 #include "session/Settings.h"
 #include "session/ZQClient.h"
+#include "platform/Platform.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/TestSockets.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -29,15 +27,9 @@ constexpr int kRecvTimeoutMs = 200;
 
 // A loopback port on which nothing listens.
 std::string ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in stAddr{};
-    stAddr.sin_family = AF_INET;
-    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof stAddr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&stAddr), &nLen);
-    ::close(fd);
-    return std::to_string(ntohs(stAddr.sin_port));
+    uint16_t uPort = 0;
+    plat::CloseSocket(zqtest::OpenLoopbackSocket(false, uPort));
+    return std::to_string(uPort);
 }
 
 // A result frame's body: the code, and the token at its place.
@@ -345,6 +337,7 @@ TEST_F(Connected, PeerResetBeforeLoginTakesTheClientOffline) {
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, 2 * kRecvTimeoutMs * 1ms + 1000ms);
     EXPECT_EQ(IsConnect(p), 3);
     ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLRecvAllSetTime_SetOffline[U1]", 5s));
+    for (auto& r : CallbackLog::Get().All()) { for (auto& a : r.vArgs) printf("%s | ", a.c_str()); printf("\n"); }
 }
 
 TEST_F(Connected, PeerThatStopsReadingEndsInOfflineNotAHang) {

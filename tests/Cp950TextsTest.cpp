@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include "protocol/Cp950Texts.h"
+#include "tests/support/TestSystem.h"
 
 namespace {
 
 std::string ToCp950(const std::string& strUtf8) {
-    iconv_t cd = iconv_open("CP950", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string strIn = strUtf8;
-    std::string strOut(strIn.size() * 2 + 8, '\0');
-    char* pIn = strIn.data();
-    char* pOut = strOut.data();
-    size_t nIn = strIn.size();
-    size_t nOut = strOut.size();
-    EXPECT_NE(iconv(cd, &pIn, &nIn, &pOut, &nOut), static_cast<size_t>(-1));
-    iconv_close(cd);
-    strOut.resize(strOut.size() - nOut);
-    return strOut;
+    std::string strCp950;
+    EXPECT_TRUE(zqtest::Utf8ToCp950(strUtf8, strCp950)) << strUtf8;
+    return strCp950;
 }
 
 TEST(Cp950Texts, StoredAsTheirCodePage950Bytes) {

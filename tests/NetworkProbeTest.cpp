@@ -1,9 +1,6 @@
 // DetectNetwork and the single probe under it, with real connects to loopback
 // ports that listen and ports that refuse.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <thread>
@@ -15,6 +12,7 @@
 #include "session/Settings.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -130,6 +128,8 @@ TEST_F(NetworkProbe, NullListIsEmptyAndNullCallbackStillProbes) {
 }
 
 TEST_F(NetworkProbe, NoSocketIsThatHostsOutcome) {
+    if (!zqtest::kCanExhaustDescriptors)
+        GTEST_SKIP() << "Windows has no limit on open sockets that a test could lower";
     const std::string strList = "127.0.0.1:" + m_listening.PortText();
     // What is made once per process (patterns, the sanitizers' caches) must not
     // be made while no descriptor can be had.
@@ -170,13 +170,7 @@ TEST_F(NetworkProbe, ProbeServerLeavesItsSocketOpenForTheCaller) {
             continue;
         }
         ASSERT_NE(nSocket, plat::kInvalidSocket);
-        sockaddr_in stPeer{};
-        socklen_t nLen = sizeof stPeer;
-        const bool bConnected = ::getpeername(nSocket, reinterpret_cast<sockaddr*>(&stPeer), &nLen) == 0;
-        EXPECT_EQ(bConnected, c.strPort == L);
-        if (bConnected) {
-            EXPECT_EQ(ntohs(stPeer.sin_port), m_listening.Port());
-        }
+        EXPECT_EQ(zqtest::PeerPort(nSocket), c.strPort == L ? m_listening.Port() : 0);
         EXPECT_EQ(plat::CloseSocket(nSocket), 0);
     }
     EXPECT_EQ(m_listening.AcceptWaiting(), std::vector<bool>{true});

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Linux maps errno onto the Windows Sockets numbers; Windows has them natively
+// and no mapping to test.
+#ifndef _WIN32
 TEST(PlatformErrors, SocketConditionsTakeTheirWindowsSocketsNumbers) {
     const std::pair<int, int> kCases[] = {
         {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054}, {ENETUNREACH, 10051},
@@ -15,6 +18,7 @@ TEST(PlatformErrors, SocketConditionsTakeTheirWindowsSocketsNumbers) {
     };
     for (const auto& [nErrno, nWsa] : kCases) EXPECT_EQ(plat::WsaErrorFromErrno(nErrno), nWsa) << nErrno;
 }
+#endif
 
 TEST(PlatformErrors, TheCLibraryKnowsNoWindowsSocketsNumber) {
     EXPECT_EQ(plat::ErrorText(10061), "Unknown error");

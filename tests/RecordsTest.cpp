@@ -1,17 +1,15 @@
 // Record gating, the record switch and the link events.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "ZQProxyLib.h"
 #include "protocol/Cp950Texts.h"
 #include "session/Registry.h"
 #include "session/ZQClient.h"
+#include "platform/Platform.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -143,18 +141,18 @@ TEST_F(Records, MissingSwitchCallbackBecomesAForcedRecord) {
 }
 
 // A socket the test can see closed.
-int OpenSocketPair(int& nOther) {
-    int a[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, a), 0);
+plat::Socket OpenSocketPair(plat::Socket& nOther) {
+    plat::Socket a[2] = {plat::kInvalidSocket, plat::kInvalidSocket};
+    EXPECT_TRUE(zqtest::MakeSocketPair(a));
     nOther = a[1];
     return a[0];
 }
 
-bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool IsOpen(plat::Socket fd) { return zqtest::IsSocketOpen(fd); }
 
 TEST_F(Records, OfflineEventWhileRegistered) {
-    int nOther;
-    const int fd = OpenSocketPair(nOther);
+    plat::Socket nOther;
+    const plat::Socket fd = OpenSocketPair(nOther);
     m_pClient->m_nSocket = fd;
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
@@ -167,17 +165,17 @@ TEST_F(Records, OfflineEventWhileRegistered) {
     const auto v = CallbackLog::Get().Of("ssl_disconnect_event_handler");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].strLoginID, "U1");
-    close(nOther);
+    plat::CloseSocket(nOther);
 }
 
 TEST_F(Records, OfflineEventWhenNoLongerRegisteredOnlyCloses) {
-    int nOther;
-    const int fd = OpenSocketPair(nOther);
+    plat::Socket nOther;
+    const plat::Socket fd = OpenSocketPair(nOther);
     m_pClient->m_nSocket = fd;
     m_pClient->OfflineEvent();
     EXPECT_FALSE(IsOpen(fd));
     EXPECT_TRUE(CallbackLog::Get().All().empty());
-    close(nOther);
+    plat::CloseSocket(nOther);
 }
 
 TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
@@ -186,7 +184,7 @@ TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
         stTable.ssl_disconnect_event_handler = nullptr;
         CZQClient* pClient = nullptr;
         ASSERT_EQ(CreateClientInstance(&stTable, &pClient, "u3"), 0);
-        int nOther;
+        plat::Socket nOther;
         pClient->m_nSocket = OpenSocketPair(nOther);
         {
             std::lock_guard<std::mutex> lock(g_mtxLoginID);
@@ -207,7 +205,7 @@ TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
                                       "2", "LibVer=1.0.7, OfflineEvent[U3], call "
                                            "ssl_disconnect_event_handler fail"}));
         }
-        close(nOther);
+        plat::CloseSocket(nOther);
         delete pClient;
     }
 }

@@ -1,11 +1,6 @@
 // The TLS socket client against the test peer: result codes and texts, what is
 // handed over on success and what is released on failure.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <chrono>
 
@@ -15,6 +10,7 @@
 #include "session/Settings.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/TestSockets.h"
 #include "tests/support/TestTlsClient.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -61,15 +57,9 @@ TEST_F(SocketClient, ConnectsAndHandsOverABlockingSocketAndTheConnection) {
     EXPECT_EQ(SSL_version(client.m_pSSL), TLS1_2_VERSION);
     EXPECT_EQ(plat::SocketStartupCount(), nStarts + 1);
 
-    EXPECT_EQ(::fcntl(client.m_nSocket, F_GETFL) & O_NONBLOCK, 0);
-    timeval tv{};
-    socklen_t nLen = sizeof tv;
-    ASSERT_EQ(::getsockopt(client.m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, &nLen), 0);
-    EXPECT_EQ(tv.tv_sec * 1000 + tv.tv_usec / 1000, 300);
-    int nNoDelay = 0;
-    nLen = sizeof nNoDelay;
-    ASSERT_EQ(::getsockopt(client.m_nSocket, IPPROTO_TCP, TCP_NODELAY, &nNoDelay, &nLen), 0);
-    EXPECT_NE(nNoDelay, 0);
+    EXPECT_TRUE(zqtest::IsBlocking(client.m_nSocket));
+    EXPECT_EQ(zqtest::RecvTimeoutMs(client.m_nSocket), 300);
+    EXPECT_TRUE(zqtest::NoDelayOn(client.m_nSocket));
 
     // The connection is usable as it stands: a heartbeat there and back.
     ASSERT_EQ(SSL_write(client.m_pSSL, kHtbt.data(), 6), 6);
@@ -219,6 +209,8 @@ TEST_F(SocketClient, RefusedServerTextReturns6WithTheReasonOfGetIP) {
 }
 
 TEST_F(SocketClient, NoSocketReturns10) {
+    if (!zqtest::kCanExhaustDescriptors)
+        GTEST_SKIP() << "Windows has no limit on open sockets that a test could lower";
     TlsTestPeer peer;
     {
         // What is made once per process (patterns, the sanitizers' caches) must

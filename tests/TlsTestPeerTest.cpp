@@ -1,14 +1,9 @@
 // The test peer and the certificate factory, tried with a plain OpenSSL client.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/Platform.h"
+#include "tests/support/TestSockets.h"
 #include "tests/support/TestTlsClient.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -121,28 +116,22 @@ TEST(TlsTestPeer, CloseAndResetEndTheClientAndTheNextOneIsServed) {
         EXPECT_EQ(client.Read(kHtbr.size(), 2s), kHtbr);
         peer.Reset();
         char c;
-        errno = 0;
+        zqtest::ClearLastSocketError();
         ERR_clear_error();
         EXPECT_LE(SSL_read(client.Ssl(), &c, 1), 0);
-        EXPECT_EQ(errno, ECONNRESET);
+        EXPECT_TRUE(zqtest::LastSocketErrorIsReset());
     }
 }
 
 TEST(TlsTestPeer, StalledPeerAcceptsAndNeverAnswers) {
     TlsTestPeer peer(PeerOptions{TestCert::Server, false});
-    const int nFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(nFd, 0);
-    sockaddr_in stAddr{};
-    stAddr.sin_family = AF_INET;
-    stAddr.sin_port = htons(peer.Port());
-    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(nFd, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr), 0);
+    const plat::Socket nFd = zqtest::ConnectLoopback(peer.Port());
+    ASSERT_NE(nFd, plat::kInvalidSocket);
     EXPECT_TRUE(peer.WaitForClient(2s));
-    ASSERT_EQ(::write(nFd, "hello", 5), 5);
-    pollfd stPoll{nFd, POLLIN, 0};
-    EXPECT_EQ(::poll(&stPoll, 1, 300), 0);
+    ASSERT_EQ(plat::Send(nFd, "hello", 5), 5);
+    EXPECT_EQ(plat::WaitSocket(nFd, false, 300), 0);
     EXPECT_FALSE(peer.Send("x"));  // there is no TLS to send on
-    ::close(nFd);
+    plat::CloseSocket(nFd);
     EXPECT_TRUE(peer.WaitForClientGone(2s));
 }
 

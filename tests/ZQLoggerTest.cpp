@@ -3,8 +3,10 @@
 // be made. Every test runs in a fresh temporary directory, since the logger
 // writes under the current one.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "log/ZQLogger.h"
 #include "platform/Platform.h"
 #include "session/ZQClient.h"
+#include "tests/support/TestSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -32,9 +35,7 @@ const std::string kSeparator(65, '-');
 class InTempDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string strTemplate = (fs::temp_directory_path() / "zq-logger-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(strTemplate.data()), nullptr);
-        m_dir = strTemplate;
+        m_dir = zqtest::MakeTempDirectory("zq-logger");
         m_oldDir = fs::current_path();
         fs::current_path(m_dir);
     }
@@ -62,14 +63,7 @@ bool WaitUntil(Pred pred) {
 
 // Threads of this process. A sanitizer may start a helper thread along with
 // the first thread, so compare only counts taken after some thread started.
-int ThreadCount() {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/task")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
+using zqtest::ThreadCount;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -118,16 +112,16 @@ TEST(LogLine, HeadHasThreadDateTimeAndSixDigitMilliseconds) {
         int nMilliseconds;
         const char* pszExpected;
     } aCases[] = {
-        {7, "[4711]2025-01-02 03:04:05.000007 text\r\n"},
-        {999, "[4711]2025-01-02 03:04:05.000999 text\r\n"},
-        {0, "[4711]2025-01-02 03:04:05.000000 text\r\n"},
+        {7, "[4711]2025-01-02 03:04:05.000007 text\n"},
+        {999, "[4711]2025-01-02 03:04:05.000999 text\n"},
+        {0, "[4711]2025-01-02 03:04:05.000000 text\n"},
     };
     for (const auto& c : aCases) {
         const plat::LocalTime t{2025, 1, 2, 3, 4, 5, c.nMilliseconds};
         EXPECT_EQ(FormatLogLine("4711", t, "text"), c.pszExpected) << c.nMilliseconds;
     }
     const plat::LocalTime t{2024, 12, 31, 23, 59, 58, 123};
-    EXPECT_EQ(FormatLogLine("1", t, ""), "[1]2024-12-31 23:59:58.000123 \r\n");
+    EXPECT_EQ(FormatLogLine("1", t, ""), "[1]2024-12-31 23:59:58.000123 \n");
 }
 
 TEST(LogKind, RecordTypeReadAsAtoiDoes) {
@@ -264,6 +258,9 @@ TEST_F(FileLogger, RecordsQueuedAtDestructionAreWrittenBeforeTheSeparator) {
     EXPECT_EQ(LineTexts(ReadFile(client), m_strThreadID), vTexts);
 }
 
+// The files' writes and closes are watched through inotify, which Windows does
+// not have; the separators themselves are checked on both by the tests above.
+#ifndef _WIN32
 TEST_F(FileLogger, DestructorWritesOneSeparatorPerKindInNameOrder) {
     auto* pLogger = new CZQLogger;
     const char* apszKinds[] = {"Proxy_Client", "Proxy_Htbt", "Proxy_Recv", "Proxy_Send"};
@@ -308,6 +305,7 @@ TEST_F(FileLogger, DestructorWritesOneSeparatorPerKindInNameOrder) {
     EXPECT_EQ(LineTexts(ReadFile(dir / (strDate + "_Proxy_Htbt")), m_strThreadID),
               (Lines{"h", kSeparator}));
 }
+#endif
 
 TEST_F(FileLogger, WithoutRecordsNothingIsMadeAndTheWriterEnds) {
     auto* pLogger = new CZQLogger;

@@ -1,11 +1,17 @@
-# Runs examples/run-demo.sh and checks that the example host got a reply of
-# each order family back, carrying the texts its order sent.
+# Runs examples/run-demo.sh (or, given WINE, examples/run-demo-windows.sh) and
+# checks that the example host got a reply of each order family back, carrying
+# the texts its order sent.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -P CheckDemo.cmake
-execute_process(COMMAND ${SOURCE_DIR}/examples/run-demo.sh ${BUILD_DIR}
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+#   cmake -DSOURCE_DIR=... -DWINE=... -DPROXY=... -DHOST=... -P CheckDemo.cmake
+if(WINE)
+    set(demo ${SOURCE_DIR}/examples/run-demo-windows.sh ${WINE} ${PROXY} ${HOST})
+else()
+    set(demo ${SOURCE_DIR}/examples/run-demo.sh ${BUILD_DIR})
+endif()
+execute_process(COMMAND ${demo} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "run-demo.sh ended with ${rc}")
+    message(FATAL_ERROR "${demo} ended with ${rc}")
 endif()
 
 set(replies

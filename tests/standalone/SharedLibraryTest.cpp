@@ -1,5 +1,4 @@
 // The shared library as a host loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +6,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include "tests/support/SharedLibrary.h"
 
 extern "C" unsigned ZqTableSizeFromC(void);
 extern "C" int ZqCustomerLevelFromC(void);
@@ -16,6 +17,9 @@ extern "C" int ZqLoginWithNullHandleFromC(void);
 
 namespace {
 
+// On Windows the export table is read on the build machine, by objdump: see
+// the test zq_dll_tables.
+#ifndef _WIN32
 std::set<std::string> DeclaredExports() {
     std::ifstream in(ZQ_PUBLIC_HEADER);
     std::stringstream ss;
@@ -53,16 +57,16 @@ TEST(SharedLibrary, ExportsExactlyThePublicFunctions) {
     EXPECT_GE(setDeclared.size(), 7u);
     EXPECT_EQ(DefinedDynamicSymbols(), setDeclared);
 }
+#endif
 
 TEST(SharedLibrary, LoadsAndAnswers) {
-    void* h = dlopen(ZQ_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr) << dlerror();
+    const zqtest::LoadedLibrary lib(ZQ_SHARED_LIBRARY);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
     // A call that starts no thread, so the library can be unloaded again.
     using IsConnectFn = int (*)(void*);
-    auto pfn = reinterpret_cast<IsConnectFn>(dlsym(h, "IsConnect"));
+    auto pfn = reinterpret_cast<IsConnectFn>(lib.Symbol("IsConnect"));
     ASSERT_NE(pfn, nullptr);
     EXPECT_EQ(pfn(nullptr), 4);
-    dlclose(h);
 }
 
 TEST(SharedLibrary, HeaderCompilesAsC) {

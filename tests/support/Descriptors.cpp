@@ -1,12 +1,34 @@
 #include "tests/support/Descriptors.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace zqtest {
+
+#ifdef _WIN32
+
+int OpenDescriptorCount() {
+    DWORD dwCount = 0;
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &dwCount))
+        throw std::runtime_error("GetProcessHandleCount");
+    return static_cast<int>(dwCount);
+}
+
+DescriptorsExhausted::DescriptorsExhausted() {
+    throw std::runtime_error("Windows has no limit on open handles to lower");
+}
+
+DescriptorsExhausted::~DescriptorsExhausted() = default;
+
+#else
 
 int OpenDescriptorCount() {
     DIR* pDir = ::opendir("/proc/self/fd");
@@ -19,15 +41,25 @@ int OpenDescriptorCount() {
 }
 
 DescriptorsExhausted::DescriptorsExhausted() {
-    if (::getrlimit(RLIMIT_NOFILE, &m_stSaved) != 0) throw std::runtime_error("getrlimit");
+    rlimit stSaved{};
+    if (::getrlimit(RLIMIT_NOFILE, &stSaved) != 0) throw std::runtime_error("getrlimit");
+    m_uSavedSoft = stSaved.rlim_cur;
+    m_uSavedHard = stSaved.rlim_max;
     const int nLowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nLowestFree < 0) throw std::runtime_error("open /dev/null");
     ::close(nLowestFree);
-    rlimit stLow = m_stSaved;
+    rlimit stLow = stSaved;
     stLow.rlim_cur = static_cast<rlim_t>(nLowestFree);
     if (::setrlimit(RLIMIT_NOFILE, &stLow) != 0) throw std::runtime_error("setrlimit");
 }
 
-DescriptorsExhausted::~DescriptorsExhausted() { ::setrlimit(RLIMIT_NOFILE, &m_stSaved); }
+DescriptorsExhausted::~DescriptorsExhausted() {
+    rlimit stSaved{};
+    stSaved.rlim_cur = static_cast<rlim_t>(m_uSavedSoft);
+    stSaved.rlim_max = static_cast<rlim_t>(m_uSavedHard);
+    ::setrlimit(RLIMIT_NOFILE, &stSaved);
+}
+
+#endif
 
 }  // namespace zqtest

@@ -1,16 +1,24 @@
-// The process's file descriptors, for tests that check that a failure leaves
-// nothing open, and for making the next socket fail.
+// The process's descriptors (handles on Windows), for tests that check that a
+// failure leaves nothing open, and for making the next socket fail.
 #pragma once
 
-#include <sys/resource.h>
+#include <cstdint>
 
 namespace zqtest {
 
+// Open file descriptors; on Windows the process's open handles, sockets among them.
 int OpenDescriptorCount();
+
+// Linux lowers the limit on open files for a process; Windows has no such limit.
+#ifdef _WIN32
+inline constexpr bool kCanExhaustDescriptors = false;
+#else
+inline constexpr bool kCanExhaustDescriptors = true;
+#endif
 
 // While it lives the process cannot open another descriptor: the soft limit on
 // open files is lowered to the lowest free descriptor number, so the next one
-// fails with EMFILE.
+// fails with EMFILE. Only where kCanExhaustDescriptors; elsewhere it throws.
 class DescriptorsExhausted {
 public:
     DescriptorsExhausted();
@@ -19,7 +27,8 @@ public:
     DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
 
 private:
-    rlimit m_stSaved{};
+    uint64_t m_uSavedSoft = 0;
+    uint64_t m_uSavedHard = 0;
 };
 
 }  // namespace zqtest

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace zqtest {
 
 class LoopbackPort {
@@ -26,7 +28,7 @@ public:
     std::vector<bool> AcceptWaiting();
 
 private:
-    int m_nFd = -1;
+    plat::Socket m_nFd = plat::kInvalidSocket;
     uint16_t m_uPort = 0;
 };
 

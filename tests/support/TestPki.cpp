@@ -4,7 +4,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "Windows/TrustStore.h"
+#include "tests/support/TestSystem.h"
 
 namespace zqtest {
 
@@ -111,11 +111,7 @@ const TestPki& TestPki::Get() {
 }
 
 TestPki::TestPki() {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "zq-pki-XXXXXX").string();
-    std::vector<char> vTemplate(strTemplate.begin(), strTemplate.end());
-    vTemplate.push_back('\0');
-    Require(mkdtemp(vTemplate.data()) != nullptr, "mkdtemp");
-    m_strDir = vTemplate.data();
+    m_strDir = MakeTempDirectory("zq-pki");
     m_strCertDir = m_strDir + "/no-certs";
     std::filesystem::create_directory(m_strCertDir);
     m_strCaFile = m_strDir + "/ca.pem";
@@ -160,8 +156,8 @@ TestPki::~TestPki() {
 std::string TestPki::CertFile(TestCert eCert) const { return m_strDir + "/" + FileName(eCert); }
 
 void TestPki::TrustTestCa() const {
-    setenv("SSL_CERT_FILE", m_strCaFile.c_str(), 1);
-    setenv("SSL_CERT_DIR", m_strCertDir.c_str(), 1);
+    SetEnvironment("SSL_CERT_FILE", m_strCaFile);
+    SetEnvironment("SSL_CERT_DIR", m_strCertDir);
     // The library loads its trust store once per process.
     ForgetProcessTrustStore();
 }

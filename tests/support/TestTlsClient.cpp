@@ -1,15 +1,11 @@
 #include "tests/support/TestTlsClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "tests/support/TestPki.h"
+#include "tests/support/TestSockets.h"
 
 namespace zqtest {
 
@@ -29,13 +25,8 @@ TestTlsClient::TestTlsClient(uint16_t uPort, Chain eChain) {
     } else {
         SSL_CTX_set_verify(m_pCtx, SSL_VERIFY_PEER, AcceptAnyChain);
     }
-    m_nFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_nFd < 0) return;
-    sockaddr_in stAddr{};
-    stAddr.sin_family = AF_INET;
-    stAddr.sin_port = htons(uPort);
-    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_nFd, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr) != 0) return;
+    m_nFd = ConnectLoopback(uPort);
+    if (m_nFd == plat::kInvalidSocket) return;
     m_pSsl = SSL_new(m_pCtx);
     if (m_pSsl == nullptr || SSL_set_fd(m_pSsl, m_nFd) != 1) return;
     ERR_clear_error();
@@ -45,7 +36,7 @@ TestTlsClient::TestTlsClient(uint16_t uPort, Chain eChain) {
 TestTlsClient::~TestTlsClient() {
     SSL_free(m_pSsl);
     SSL_CTX_free(m_pCtx);
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd != plat::kInvalidSocket) plat::CloseSocket(m_nFd);
     ERR_clear_error();
 }
 
@@ -61,13 +52,10 @@ std::string TestTlsClient::Read(size_t nBytes, std::chrono::milliseconds timeout
     if (!m_bConnected) return strIn;
     const auto tEnd = std::chrono::steady_clock::now() + timeout;
     while (strIn.size() < nBytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             tEnd - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        timeval tv{};
-        tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-        tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
-        ::setsockopt(m_nFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        plat::SetRecvTimeout(m_nFd, static_cast<int>(left.count()));
         char aBuf[4096];
         ERR_clear_error();
         const int n = SSL_read(m_pSsl, aBuf, static_cast<int>(std::min(sizeof aBuf, nBytes - strIn.size())));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace zqtest {
 
 class TestTlsClient {
@@ -34,7 +36,7 @@ public:
 private:
     SSL_CTX* m_pCtx = nullptr;
     SSL* m_pSsl = nullptr;
-    int m_nFd = -1;
+    plat::Socket m_nFd = plat::kInvalidSocket;
     bool m_bConnected = false;
 };
 

@@ -1,19 +1,11 @@
 #include "tests/support/TlsTestPeer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "protocol/FrameTypes.h"
+#include "tests/support/TestSockets.h"
 
 namespace zqtest {
 
@@ -36,13 +28,13 @@ struct TlsTestPeer::Connection {
         std::shared_ptr<std::promise<bool>> pDone;  // null for the peer's own answers
     };
 
-    int nFd = -1;
+    plat::Socket nFd = plat::kInvalidSocket;
     int nClient = 0;
     SSL* pSsl = nullptr;
     std::string strIn;  // received bytes not yet a whole frame
     bool bInSync = true;
     std::deque<Pending> deqSends;
-    short nWriteWants = POLLOUT;  // what a blocked SSL_write waits for
+    short nWriteWants = kPollOut;  // what a blocked SSL_write waits for
     End eEnd = End::Drop;
     std::shared_ptr<std::promise<bool>> pEndDone;  // the Close or Reset that ends it
 };
@@ -61,18 +53,8 @@ TlsTestPeer::TlsTestPeer(PeerOptions stOptions)
                 SSL_CTX_check_private_key(m_pCtx) == 1,
             "certificate and key");
 
-    m_nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    Require(m_nListen >= 0, "socket");
-    sockaddr_in stAddr{};
-    stAddr.sin_family = AF_INET;
-    stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof stAddr;
-    Require(::bind(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr) == 0 &&
-                ::listen(m_nListen, 16) == 0 &&
-                ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), &nLen) == 0,
-            "listen");
-    m_uPort = ntohs(stAddr.sin_port);
-    Require(::pipe2(m_anWake, O_NONBLOCK | O_CLOEXEC) == 0, "pipe");
+    m_nListen = OpenLoopbackSocket(true, m_uPort);
+    Require(MakeSocketPair(m_anWake), "wake sockets");
 
     m_thread = std::thread(&TlsTestPeer::Run, this);
 }
@@ -85,9 +67,9 @@ TlsTestPeer::~TlsTestPeer() {
     Wake();
     if (m_thread.joinable()) m_thread.join();
     for (Command& cmd : m_deqCommands) cmd.pDone->set_value(false);
-    ::close(m_nListen);
-    ::close(m_anWake[0]);
-    ::close(m_anWake[1]);
+    plat::CloseSocket(m_nListen);
+    plat::CloseSocket(m_anWake[0]);
+    plat::CloseSocket(m_anWake[1]);
     SSL_CTX_free(m_pCtx);
 }
 
@@ -154,15 +136,12 @@ bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes) {
 
 void TlsTestPeer::Wake() {
     const char c = 1;
-    ssize_t n;
-    do {
-        n = ::write(m_anWake[1], &c, 1);
-    } while (n < 0 && errno == EINTR);  // a full pipe is awake already
+    plat::Send(m_anWake[1], &c, 1);  // a full buffer is awake already
 }
 
 void TlsTestPeer::DrainWake() {
     char aBuf[64];
-    while (::read(m_anWake[0], aBuf, sizeof aBuf) > 0) {
+    while (plat::Recv(m_anWake[0], aBuf, sizeof aBuf) > 0) {
     }
 }
 
@@ -170,29 +149,26 @@ void TlsTestPeer::DrainWake() {
 
 void TlsTestPeer::Run() {
     // A write to a client that has gone must fail here, not end the process.
-    sigset_t stSet;
-    sigemptyset(&stSet);
-    sigaddset(&stSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &stSet, nullptr);
+    NoBrokenPipeSignalsOnThisThread();
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_mtx);  // a stop may have ended the last client
             if (m_bStop) return;
         }
-        pollfd aPoll[2] = {{m_nListen, POLLIN, 0}, {m_anWake[0], POLLIN, 0}};
-        if (::poll(aPoll, 2, -1) < 0 && errno != EINTR) return;
-        if (aPoll[1].revents != 0) {
+        PollEntry aPoll[2] = {{m_nListen, kPollIn, 0}, {m_anWake[0], kPollIn, 0}};
+        if (PollSockets(aPoll, 2, -1) < 0) return;
+        if (aPoll[1].nReturned != 0) {
             DrainWake();
             if (!TakeCommands(nullptr)) return;
         }
-        if (aPoll[0].revents & POLLIN) {
-            const int nFd = ::accept4(m_nListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (nFd >= 0) Serve(nFd);
+        if (aPoll[0].nReturned & kPollIn) {
+            const plat::Socket nFd = AcceptWaiting(m_nListen);
+            if (nFd != plat::kInvalidSocket) Serve(nFd);
         }
     }
 }
 
-void TlsTestPeer::Serve(int nFd) {
+void TlsTestPeer::Serve(plat::Socket nFd) {
     Connection c;
     c.nFd = nFd;
     {
@@ -217,13 +193,17 @@ void TlsTestPeer::MarkConnected(Connection& c) {
     m_cv.notify_all();
 }
 
-// Holds the TCP connection without reading until the client or a command ends it.
+// Holds the TCP connection and answers nothing until the client or a command
+// ends it. What the client sends is read and dropped, so that its close shows.
 void TlsTestPeer::Stall(Connection& c) {
     MarkConnected(c);
     for (;;) {
         short nReturned = 0;
-        if (!WaitIo(c, POLLRDHUP, nReturned)) return;
-        if (nReturned != 0) return;  // the client closed or reset
+        if (!WaitIo(c, kPollIn, nReturned)) return;
+        if (nReturned == 0) continue;
+        char aBuf[4096];
+        const int n = plat::Recv(c.nFd, aBuf, sizeof aBuf);
+        if (n == 0 || (n < 0 && plat::WSAGetLastError() != plat::kWsaEWouldBlock)) return;  // closed or reset
     }
 }
 
@@ -238,7 +218,7 @@ bool TlsTestPeer::Handshake(Connection& c) {
         const int nClass = SSL_get_error(c.pSsl, rc);
         if (nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) return false;
         short nReturned = 0;
-        if (!WaitIo(c, nClass == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, nReturned)) return false;
+        if (!WaitIo(c, nClass == SSL_ERROR_WANT_READ ? kPollIn : kPollOut, nReturned)) return false;
     }
     MarkConnected(c);
     return true;
@@ -248,13 +228,13 @@ void TlsTestPeer::Talk(Connection& c) {
     for (;;) {
         if (!WriteSends(c)) return;
         const bool bReading = m_bReading;
-        short nEvents = bReading ? POLLIN : 0;
+        short nEvents = bReading ? kPollIn : 0;
         if (!c.deqSends.empty()) nEvents |= c.nWriteWants;
         short nReturned = 0;
         if (!WaitIo(c, nEvents, nReturned)) return;
         if (m_bReading) {
             if (nReturned != 0 && !ReadAvailable(c)) return;
-        } else if (nReturned & (POLLERR | POLLHUP)) {
+        } else if (nReturned & kPollHangup) {
             return;  // reset while nobody reads
         }
     }
@@ -263,10 +243,10 @@ void TlsTestPeer::Talk(Connection& c) {
 // Waits for the connection's events or a command; false when the connection is
 // to end.
 bool TlsTestPeer::WaitIo(Connection& c, short nEvents, short& nReturned) {
-    pollfd aPoll[2] = {{c.nFd, nEvents, 0}, {m_anWake[0], POLLIN, 0}};
-    if (::poll(aPoll, 2, -1) < 0) return errno == EINTR;
-    nReturned = aPoll[0].revents;
-    if (aPoll[1].revents != 0) {
+    PollEntry aPoll[2] = {{c.nFd, nEvents, 0}, {m_anWake[0], kPollIn, 0}};
+    if (PollSockets(aPoll, 2, -1) < 0) return false;
+    nReturned = aPoll[0].nReturned;
+    if (aPoll[1].nReturned != 0) {
         DrainWake();
         if (!TakeCommands(&c)) return false;
     }
@@ -304,8 +284,8 @@ bool TlsTestPeer::WriteSends(Connection& c) {
             const int n = SSL_write(c.pSsl, p.strBytes.data(), static_cast<int>(p.strBytes.size()));
             if (n <= 0) {
                 const int nClass = SSL_get_error(c.pSsl, n);
-                if (nClass == SSL_ERROR_WANT_WRITE) c.nWriteWants = POLLOUT;
-                else if (nClass == SSL_ERROR_WANT_READ) c.nWriteWants = POLLIN;
+                if (nClass == SSL_ERROR_WANT_WRITE) c.nWriteWants = kPollOut;
+                else if (nClass == SSL_ERROR_WANT_READ) c.nWriteWants = kPollIn;
                 else return false;
                 return true;
             }
@@ -368,11 +348,10 @@ void TlsTestPeer::EndConnection(Connection& c) {
         }
         SSL_free(c.pSsl);
     }
-    if (c.eEnd == Connection::End::Reset) {
-        linger stLinger{1, 0};
-        ::setsockopt(c.nFd, SOL_SOCKET, SO_LINGER, &stLinger, sizeof stLinger);
-    }
-    ::close(c.nFd);
+    if (c.eEnd == Connection::End::Reset)
+        CloseWithReset(c.nFd);
+    else
+        plat::CloseSocket(c.nFd);
     ERR_clear_error();
     for (Connection::Pending& p : c.deqSends)
         if (p.pDone) p.pDone->set_value(false);

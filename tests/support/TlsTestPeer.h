@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "tests/support/TestPki.h"
 
 namespace zqtest {
@@ -97,7 +98,7 @@ private:
 
     // ---- peer thread only ----
     void Run();
-    void Serve(int nFd);
+    void Serve(plat::Socket nFd);
     void Stall(Connection& c);
     bool Handshake(Connection& c);
     void MarkConnected(Connection& c);
@@ -113,8 +114,8 @@ private:
 
     const PeerOptions m_stOptions;
     SSL_CTX* m_pCtx = nullptr;
-    int m_nListen = -1;
-    int m_anWake[2] = {-1, -1};  // self-pipe that wakes the peer thread
+    plat::Socket m_nListen = plat::kInvalidSocket;
+    plat::Socket m_anWake[2] = {plat::kInvalidSocket, plat::kInvalidSocket};  // wakes the peer thread
     uint16_t m_uPort = 0;
 
     std::mutex m_mtx;  // guards everything below

@@ -1,0 +1,93 @@
+#include "tests/support/TestSystem.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace zqtest {
+
+void SetEnvironment(const char* pszName, const std::string& strValue) {
+#ifdef _WIN32
+    _putenv_s(pszName, strValue.c_str());
+#else
+    setenv(pszName, strValue.c_str(), 1);
+#endif
+}
+
+std::string MakeTempDirectory(const std::string& strPrefix) {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / (strPrefix + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(dir, ec)) {
+            // Only the owner may look in: the test keys are kept here.
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+            return dir.string();
+        }
+    }
+    throw std::runtime_error("cannot make a temporary directory");
+}
+
+int ThreadCount() {
+#ifdef _WIN32
+    const HANDLE hSnap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnap == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateToolhelp32Snapshot");
+    const DWORD dwPid = ::GetCurrentProcessId();
+    int n = 0;
+    THREADENTRY32 stEntry{};
+    stEntry.dwSize = sizeof stEntry;
+    for (BOOL b = ::Thread32First(hSnap, &stEntry); b; b = ::Thread32Next(hSnap, &stEntry))
+        if (stEntry.th32OwnerProcessID == dwPid) ++n;
+    ::CloseHandle(hSnap);
+    return n;
+#else
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950) {
+#ifdef _WIN32
+    const int nWide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, strUtf8.data(),
+                                            static_cast<int>(strUtf8.size()), nullptr, 0);
+    if (nWide <= 0) return false;
+    std::wstring strWide(static_cast<size_t>(nWide), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), static_cast<int>(strUtf8.size()), strWide.data(), nWide);
+    BOOL bDefaultUsed = FALSE;
+    const int nOut = ::WideCharToMultiByte(950, 0, strWide.data(), nWide, nullptr, 0, nullptr, &bDefaultUsed);
+    if (nOut <= 0 || bDefaultUsed) return false;
+    strCp950.assign(static_cast<size_t>(nOut), '\0');
+    ::WideCharToMultiByte(950, 0, strWide.data(), nWide, strCp950.data(), nOut, nullptr, nullptr);
+    return true;
+#else
+    iconv_t cd = iconv_open("CP950", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string strIn = strUtf8;
+    std::string strOut(strIn.size() * 2 + 8, '\0');
+    char* pIn = strIn.data();
+    size_t nIn = strIn.size();
+    char* pOut = strOut.data();
+    size_t nOut = strOut.size();
+    const bool bOk = iconv(cd, &pIn, &nIn, &pOut, &nOut) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!bOk) return false;
+    strOut.resize(strOut.size() - nOut);
+    strCp950 = strOut;
+    return true;
+#endif
+}
+
+}  // namespace zqtest

@@ -1,0 +1,18 @@
+// Small operating-system services the tests need, the same on Linux and Windows.
+#pragma once
+
+#include <string>
+
+namespace zqtest {
+
+// Sets an environment variable of this process, as getenv then reads it.
+void SetEnvironment(const char* pszName, const std::string& strValue);
+// A new, empty directory under the system's temporary directory; throws.
+std::string MakeTempDirectory(const std::string& strPrefix);
+// The threads this process has now.
+int ThreadCount();
+// The text converted from UTF-8 to code page 950 by the system's own converter;
+// false when it cannot convert.
+bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);
+
+}  // namespace zqtest
