@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/TestSockets.h"
+#include "tests/support/TestSystem.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -328,6 +329,9 @@ TEST_F(Connected, PeerCloseIsDetectedAndProbed) {
 }
 
 TEST_F(Connected, PeerResetBeforeLoginTakesTheClientOffline) {
+    if (zqtest::RunningUnderWine())
+        GTEST_SKIP() << "Wine reports a reset connection as an orderly close (recv returns 0, "
+                        "where Windows fails with WSAECONNRESET), so the reset path cannot be seen";
     TlsTestPeer peer;
     CZQClient* p = ConnectTo(peer);
     ASSERT_TRUE(peer.WaitForFrames(1, 5s));
@@ -337,7 +341,6 @@ TEST_F(Connected, PeerResetBeforeLoginTakesTheClientOffline) {
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, 2 * kRecvTimeoutMs * 1ms + 1000ms);
     EXPECT_EQ(IsConnect(p), 3);
     ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLRecvAllSetTime_SetOffline[U1]", 5s));
-    for (auto& r : CallbackLog::Get().All()) { for (auto& a : r.vArgs) printf("%s | ", a.c_str()); printf("\n"); }
 }
 
 TEST_F(Connected, PeerThatStopsReadingEndsInOfflineNotAHang) {
@@ -570,6 +573,9 @@ TEST_F(Connected, SentLoginIsCutButAReplyThatLooksLikeOneIsNot) {
 // While logged in, a reset link is left to the heartbeat clock: its request
 // fails to write, and the send failure's reason is what the probe reports.
 TEST_F(Connected, PeerResetAfterLoginFailsTheHeartbeatRequest) {
+    if (zqtest::RunningUnderWine())
+        GTEST_SKIP() << "Wine reports a reset connection as an orderly close (recv returns 0, "
+                        "where Windows fails with WSAECONNRESET), so the reset path cannot be seen";
     // A long receive time-out keeps the clock quiet until the reset.
     zq::g_nRecvTimeoutMs = 5000;
     TlsTestPeer peer;

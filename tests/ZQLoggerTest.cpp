@@ -3,10 +3,6 @@
 // be made. Every test runs in a fresh temporary directory, since the logger
 // writes under the current one.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/inotify.h>
-#include <unistd.h>
-#endif
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +20,7 @@
 #include "log/ZQLogger.h"
 #include "platform/Platform.h"
 #include "session/ZQClient.h"
+#include "tests/support/FileEvents.h"
 #include "tests/support/TestSystem.h"
 
 namespace fs = std::filesystem;
@@ -258,10 +255,12 @@ TEST_F(FileLogger, RecordsQueuedAtDestructionAreWrittenBeforeTheSeparator) {
     EXPECT_EQ(LineTexts(ReadFile(client), m_strThreadID), vTexts);
 }
 
-// The files' writes and closes are watched through inotify, which Windows does
-// not have; the separators themselves are checked on both by the tests above.
-#ifndef _WIN32
+// The files' writes and closes are watched as they happen. Windows reports no
+// close of a file, so there this one is left out; the separators themselves are
+// checked on both by the tests above.
 TEST_F(FileLogger, DestructorWritesOneSeparatorPerKindInNameOrder) {
+    if (!zqtest::kCanWatchFileCloses)
+        GTEST_SKIP() << "Windows reports no close of a file, so the order of the closes cannot be seen";
     auto* pLogger = new CZQLogger;
     const char* apszKinds[] = {"Proxy_Client", "Proxy_Htbt", "Proxy_Recv", "Proxy_Send"};
     // Queued in another order than the names'.
@@ -274,25 +273,11 @@ TEST_F(FileLogger, DestructorWritesOneSeparatorPerKindInNameOrder) {
     }));
     const std::string strDate = pLogger->m_szDate;
 
-    const int fd = ::inotify_init1(IN_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    ASSERT_GE(::inotify_add_watch(fd, (m_dir / "ValmoraLog").c_str(), IN_MODIFY | IN_CLOSE_WRITE),
-              0);
+    zqtest::FileEventWatch watch((m_dir / "ValmoraLog").string());
     delete pLogger;
 
     // The files' writes and closes as they happened, repeats folded.
-    std::vector<std::string> vEvents;
-    alignas(inotify_event) char aBuf[4096];
-    for (ssize_t n; (n = ::read(fd, aBuf, sizeof aBuf)) > 0;) {
-        for (char* p = aBuf; p < aBuf + n;) {
-            const auto* pEvent = reinterpret_cast<const inotify_event*>(p);
-            const std::string strEvent =
-                std::string(pEvent->mask & IN_MODIFY ? "write " : "close ") + pEvent->name;
-            if (vEvents.empty() || vEvents.back() != strEvent) vEvents.push_back(strEvent);
-            p += sizeof(inotify_event) + pEvent->len;
-        }
-    }
-    ::close(fd);
+    const std::vector<std::string> vEvents = watch.Events();
     std::vector<std::string> vExpected;
     for (const char* pszKind : apszKinds) {
         vExpected.push_back("write " + strDate + "_" + pszKind);
@@ -305,7 +290,6 @@ TEST_F(FileLogger, DestructorWritesOneSeparatorPerKindInNameOrder) {
     EXPECT_EQ(LineTexts(ReadFile(dir / (strDate + "_Proxy_Htbt")), m_strThreadID),
               (Lines{"h", kSeparator}));
 }
-#endif
 
 TEST_F(FileLogger, WithoutRecordsNothingIsMadeAndTheWriterEnds) {
     auto* pLogger = new CZQLogger;

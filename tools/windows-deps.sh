@@ -53,6 +53,8 @@ if [[ ! -f ${OPENSSL_PREFIX}/lib/libssl.a || ! -f ${OPENSSL_PREFIX}/lib/libcrypt
         mv "${DEPS}/deb-src.sources" "${SRC_LIST}"
         apt-get update
     fi
+    # The list may be there from an earlier run that stopped before its update.
+    [[ -n $(apt-cache showsrc openssl 2>/dev/null) ]] || apt-get update
     SRC=${DEPS}/openssl-src
     rm -rf "${SRC}" && mkdir -p "${SRC}"
     echo "=== fetching the openssl source package ==="

@@ -90,4 +90,14 @@ bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950) {
 #endif
 }
 
+bool RunningUnderWine() {
+#ifdef _WIN32
+    // Wine's ntdll exports its version; Windows' has no such function.
+    const HMODULE hNtdll = ::GetModuleHandleA("ntdll.dll");
+    return hNtdll != nullptr && ::GetProcAddress(hNtdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 }  // namespace zqtest

@@ -14,5 +14,8 @@ int ThreadCount();
 // The text converted from UTF-8 to code page 950 by the system's own converter;
 // false when it cannot convert.
 bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);
+// Whether this Windows program runs under Wine rather than on Windows itself;
+// false on Linux. Wine departs from Windows in a few socket answers.
+bool RunningUnderWine();
 
 }  // namespace zqtest

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the Windows example host under Wine against a local test proxy, which
+# may be the Linux one or the Windows one (then under Wine as well).
+# Usage: examples/run-demo-windows.sh <wine64> <zq_test_proxy[.exe]> <zq_example_host.exe>
+set -euo pipefail
+wine="$1"
+proxy_program="$2"
+host_program="$3"
+out="$(mktemp)"
+trap 'kill "${proxy}" 2>/dev/null || true; rm -f "${out}"' EXIT
+
+if [[ ${proxy_program} == *.exe ]]; then
+    "${wine}" "${proxy_program}" --clients 1 --seconds 60 >"${out}" &
+else
+    "${proxy_program}" --clients 1 --seconds 60 >"${out}" &
+fi
+proxy=$!
+for _ in $(seq 300); do
+    grep -q '^CAFILE=' "${out}" && break
+    sleep 0.1
+done
+port="$(sed -n 's/^PORT=//p' "${out}" | tr -d '\r')"
+ca="$(sed -n 's/^CAFILE=//p' "${out}" | tr -d '\r')"
+[ -n "${port}" ] && [ -n "${ca}" ] || { echo "the test proxy did not start" >&2; cat "${out}" >&2; exit 1; }
+# A Linux proxy names its CA by a Linux path: Wine's drive Z: is the root.
+[[ ${ca} == /* ]] && ca="Z:${ca}"
+
+# The host exits 0 only when the proxy's login answer reached its callback.
+status=0
+SSL_CERT_FILE="${ca}" "${wine}" "${host_program}" \
+    --server 127.0.0.1 --port "${port}" --user demo \
+    --text 1=DEMO000001 --text 2=Y --text 3=demo-password --text 5=01 --text 6=1 \
+    --text 7=demo-app --text 8=1.0 --text 9=demo-signature --text 10=demo-certificate \
+    --text 12=TW | tr -d '\r' || status=$?
+wait "${proxy}" || true
+echo "--- the test proxy printed:"
+tr -d '\r' <"${out}"
+exit "${status}"
