@@ -25,6 +25,7 @@ ca="$(sed -n 's/^CAFILE=//p' "${out}" | tr -d '\r')"
 # A Linux proxy names its CA by a Linux path: Wine's drive Z: is the root.
 [[ ${ca} == /* ]] && ca="Z:${ca}"
 
+echo "--- the example host printed:"
 # The host exits 0 only when the proxy's login answer reached its callback.
 status=0
 SSL_CERT_FILE="${ca}" "${wine}" "${host_program}" \
