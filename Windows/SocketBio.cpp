@@ -43,8 +43,10 @@ int BioPuts(BIO* pBio, const char* psz) {
 long BioCtrl(BIO* pBio, int nCmd, long nArg, void* pArg) {
     switch (nCmd) {
         case BIO_C_GET_FD:
-            if (pArg != nullptr) *static_cast<int*>(pArg) = SocketOf(pBio);
-            return SocketOf(pBio);
+            // OpenSSL keeps descriptors in an int; a Windows socket handle's
+            // value fits, as OpenSSL's own socket BIO assumes.
+            if (pArg != nullptr) *static_cast<int*>(pArg) = static_cast<int>(SocketOf(pBio));
+            return static_cast<long>(SocketOf(pBio));
         case BIO_CTRL_GET_CLOSE: return BIO_get_shutdown(pBio);
         case BIO_CTRL_SET_CLOSE: BIO_set_shutdown(pBio, static_cast<int>(nArg)); return 1;
         case BIO_CTRL_EOF: return BIO_test_flags(pBio, BIO_FLAGS_IN_EOF) != 0;

@@ -53,7 +53,7 @@ TEST_F(SocketClient, ConnectsAndHandsOverABlockingSocketAndTheConnection) {
     EXPECT_EQ(client.m_strError, "");
     EXPECT_EQ(client.m_pCtx, nullptr);
     ASSERT_NE(client.m_pSSL, nullptr);
-    EXPECT_EQ(SSL_get_fd(client.m_pSSL), client.m_nSocket);
+    EXPECT_EQ(static_cast<plat::Socket>(SSL_get_fd(client.m_pSSL)), client.m_nSocket);
     EXPECT_EQ(SSL_version(client.m_pSSL), TLS1_2_VERSION);
     EXPECT_EQ(plat::SocketStartupCount(), nStarts + 1);
 

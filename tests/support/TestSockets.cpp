@@ -149,6 +149,22 @@ void NoBrokenPipeSignalsOnThisThread() {
 #endif
 }
 
+#ifdef _WIN32
+DefaultBrokenPipeAction::DefaultBrokenPipeAction() : m_abOld{} {}
+DefaultBrokenPipeAction::~DefaultBrokenPipeAction() = default;
+#else
+DefaultBrokenPipeAction::DefaultBrokenPipeAction() {
+    static_assert(sizeof(struct sigaction) <= sizeof m_abOld, "signal action does not fit");
+    struct sigaction stDefault {};
+    stDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &stDefault, reinterpret_cast<struct sigaction*>(m_abOld));
+}
+
+DefaultBrokenPipeAction::~DefaultBrokenPipeAction() {
+    ::sigaction(SIGPIPE, reinterpret_cast<const struct sigaction*>(m_abOld), nullptr);
+}
+#endif
+
 void ClearLastSocketError() {
 #ifdef _WIN32
     ::WSASetLastError(0);

@@ -28,6 +28,20 @@ bool IsSocketOpen(plat::Socket s);
 // signal, for the rest of the thread's life.
 void NoBrokenPipeSignalsOnThisThread();
 
+// While it lives, a signal for a write to a peer that has gone takes its
+// default action, which ends the process, as in a host that never touched it.
+// Windows raises no such signal: there it does nothing.
+class DefaultBrokenPipeAction {
+public:
+    DefaultBrokenPipeAction();
+    ~DefaultBrokenPipeAction();
+    DefaultBrokenPipeAction(const DefaultBrokenPipeAction&) = delete;
+    DefaultBrokenPipeAction& operator=(const DefaultBrokenPipeAction&) = delete;
+
+private:
+    alignas(16) unsigned char m_abOld[256];
+};
+
 // Clears the system's error of the last socket call, and tells whether that
 // call (by this thread, made by any code) found the connection reset.
 void ClearLastSocketError();
