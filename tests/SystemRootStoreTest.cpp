@@ -1,7 +1,10 @@
 // The system's root store as the platform layer reads it for the trust store.
 #include <gtest/gtest.h>
 
+#include <openssl/crypto.h>
 #include <openssl/x509.h>
+
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -35,5 +38,26 @@ TEST(SystemRootStore, EachCertificateArrivesWholeOnWindowsAndNoneOnLinux) {
     EXPECT_EQ(nCount, 0);
 #endif
 }
+
+#ifdef _WIN32
+// The folders a statically linked OpenSSL has compiled in (its configuration,
+// its default certificates) are read on the target machine: they must name
+// its system drive's shared programs folder, which only administrators may
+// write, and no folder of the machine that built it.
+TEST(SystemRootStore, OpenSslsBuiltInFoldersAreOnTheTargetsSystemDrive) {
+    const std::string kRoot = "C:/Program Files/";
+    const std::string astrPaths[] = {OpenSSL_version(OPENSSL_DIR), X509_get_default_cert_file(),
+                                     X509_get_default_cert_dir(),
+                                     OpenSSL_version(OPENSSL_ENGINES_DIR),
+                                     OpenSSL_version(OPENSSL_MODULES_DIR)};
+    for (const std::string& strPath : astrPaths) {
+        const size_t nAt = strPath.find(kRoot);
+        EXPECT_NE(nAt, std::string::npos) << strPath;
+        // OPENSSL_DIR reads `OPENSSLDIR: "..."`; the others are bare paths.
+        if (nAt != std::string::npos)
+            EXPECT_EQ(strPath.find('/'), nAt + 2) << strPath;
+    }
+}
+#endif
 
 }  // namespace

@@ -31,12 +31,17 @@ OPENSSL_PREFIX=${DEPS}/openssl
 # The directory OpenSSL reads its configuration and default certificates from
 # is compiled in: on the target it must be one that only administrators can
 # write, never a path of this build machine.
+# Configure, run on Linux, takes "C:/..." for a relative path and puts the
+# prefix in front of it, so the three directories compiled in (configuration,
+# engines, providers) are set in its Makefile instead.
 OPENSSL_CONFIG=(mingw64 --cross-compile-prefix=x86_64-w64-mingw32- no-shared no-tests
-                "--prefix=${OPENSSL_PREFIX}" --libdir=lib
-                "--openssldir=C:/Program Files/Common Files/SSL")
+                "--prefix=${OPENSSL_PREFIX}" --libdir=lib)
+OPENSSL_DIRS=("OPENSSLDIR=C:/Program Files/Common Files/SSL"
+              "ENGINESDIR=C:/Program Files/OpenSSL/lib/engines-3"
+              "MODULESDIR=C:/Program Files/OpenSSL/lib/ossl-modules")
 OPENSSL_STAMP=${OPENSSL_PREFIX}/configured-with
 if [[ ! -f ${OPENSSL_PREFIX}/lib/libssl.a || ! -f ${OPENSSL_PREFIX}/lib/libcrypto.a ||
-      "$(cat "${OPENSSL_STAMP}" 2>/dev/null)" != "${OPENSSL_CONFIG[*]}" ]]; then
+      "$(cat "${OPENSSL_STAMP}" 2>/dev/null)" != "${OPENSSL_CONFIG[*]} ${OPENSSL_DIRS[*]}" ]]; then
     # A deb-src entry of its own, derived from the machine's deb entries, so that
     # the normal lists stay as they are.
     SRC_LIST=/etc/apt/sources.list.d/zq-deb-src.sources
@@ -71,9 +76,14 @@ if [[ ! -f ${OPENSSL_PREFIX}/lib/libssl.a || ! -f ${OPENSSL_PREFIX}/lib/libcrypt
     echo "=== building OpenSSL for mingw64 ==="
     (cd "${SRC}/tree" &&
         ./Configure "${OPENSSL_CONFIG[@]}" > "${SRC}/configure.log" &&
+        for dir in "${OPENSSL_DIRS[@]}"; do
+            name=${dir%%=*}
+            grep -q "^${name}=" Makefile || { echo "no ${name} in OpenSSL's Makefile" >&2; exit 1; }
+            sed -i "s|^${name}=.*|${dir}|" Makefile
+        done &&
         make -j"${JOBS}" build_libs > "${SRC}/build.log" &&
         make install_dev > "${SRC}/install.log")
-    echo "${OPENSSL_CONFIG[*]}" > "${OPENSSL_STAMP}"
+    echo "${OPENSSL_CONFIG[*]} ${OPENSSL_DIRS[*]}" > "${OPENSSL_STAMP}"
     rm -rf "${SRC}"
 fi
 
