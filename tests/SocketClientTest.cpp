@@ -2,15 +2,23 @@
 // handed over on success and what is released on failure.
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 #include "Windows/SocketClient.h"
+#include "Windows/TrustStore.h"
 #include "platform/Platform.h"
 #include "protocol/Cp950Texts.h"
 #include "session/Settings.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/TestPki.h"
 #include "tests/support/TestSockets.h"
+#include "tests/support/TestSystem.h"
 #include "tests/support/TestTlsClient.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -169,6 +177,65 @@ TEST_F(SocketClient, ContextsShareOneTrustStoreThatStillRefusesBadChains) {
         CZQClientSocket client;
         EXPECT_EQ(client.SSLConnect("127.0.0.1", badPeer.PortText()), nCode) << client.m_strError;
     }
+}
+
+// The test CA under its subject-hash name, as a certificate folder holds it.
+std::string HashedCaDirectory() {
+    const zqtest::TestPki& pki = zqtest::TestPki::Get();
+    const std::string strDir = pki.Directory() + "/hashed";
+    std::filesystem::create_directories(strDir);
+    std::FILE* pFile = std::fopen(pki.CaFile().c_str(), "r");
+    X509* pCa = pFile != nullptr ? PEM_read_X509(pFile, nullptr, nullptr, nullptr) : nullptr;
+    if (pFile != nullptr) std::fclose(pFile);
+    if (pCa == nullptr) return "";
+    char aName[16];
+    std::snprintf(aName, sizeof aName, "%08lx.0", X509_subject_name_hash(pCa));
+    X509_free(pCa);
+    std::filesystem::copy_file(pki.CaFile(), strDir + "/" + aName,
+                               std::filesystem::copy_options::overwrite_existing);
+    return strDir;
+}
+
+// The trust store reads the file SSL_CERT_FILE names and the folder
+// SSL_CERT_DIR names, each on its own. Where the system keeps its roots apart
+// from files, OpenSSL's built-in default file is no part of it even when
+// neither variable is set: a CA placed there is still unknown (placed only in
+// Wine's own drive, never on a real system).
+TEST_F(SocketClient, TrustStoreReadsTheNamedFileAndFolderAndNothingBuiltIn) {
+    const zqtest::TestPki& pki = zqtest::TestPki::Get();
+    const std::string strHashed = HashedCaDirectory();
+    ASSERT_NE(strHashed, "");
+    const std::string strNowhere = pki.Directory() + "/none.pem";
+    const std::string strEmpty = pki.Directory() + "/no-certs";
+    const bool bPlaceBuiltIn = plat::kRootStoreApartFromFiles && zqtest::RunningUnderWine();
+    const std::filesystem::path builtIn = X509_get_default_cert_file();
+    if (bPlaceBuiltIn) {
+        std::filesystem::create_directories(builtIn.parent_path());
+        std::filesystem::copy_file(pki.CaFile(), builtIn,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    struct Case {
+        std::string strFile, strDir;
+        int nCode;
+    };
+    const Case kCases[] = {
+        {pki.CaFile(), strEmpty, 0},
+        {strNowhere, strHashed, 0},
+        {strNowhere, strEmpty, 3},
+        {"", "", 3},  // neither set: OpenSSL's defaults, the system's store on Linux
+    };
+    for (const Case& c : kCases) {
+        zqtest::SetEnvironment("SSL_CERT_FILE", c.strFile);
+        zqtest::SetEnvironment("SSL_CERT_DIR", c.strDir);
+        ForgetProcessTrustStore();
+        TlsTestPeer peer;
+        CZQClientSocket client;
+        EXPECT_EQ(client.SSLConnect("127.0.0.1", peer.PortText()), c.nCode)
+            << c.strFile << " " << c.strDir << ": " << client.m_strError;
+        if (client.m_pSSL != nullptr) ReleaseConnection(client);
+    }
+    if (bPlaceBuiltIn) std::filesystem::remove(builtIn);
+    pki.TrustTestCa();
 }
 
 TEST_F(SocketClient, HostNameAndCommonNameMatch) {

@@ -31,8 +31,10 @@ public:
     const std::string& KeyFile() const { return m_strKeyFile; }  // PEM key of every leaf
 
     // Points OpenSSL's default trust store at the test CA (SSL_CERT_FILE) and at
-    // an empty directory (SSL_CERT_DIR), so the system's anchors play no part,
-    // and has the library's next connect load its trust store from there.
+    // an empty directory (SSL_CERT_DIR), so the system's anchors play no part
+    // (Windows' root store, still read there, signed none of the test
+    // certificates), and has the library's next connect load its trust store
+    // from there.
     // Call before any thread is started: it changes the environment.
     void TrustTestCa() const;
 

@@ -16,9 +16,12 @@ namespace zqtest {
 
 void SetEnvironment(const char* pszName, const std::string& strValue) {
 #ifdef _WIN32
-    _putenv_s(pszName, strValue.c_str());
+    _putenv_s(pszName, strValue.c_str());  // an empty value removes it
 #else
-    setenv(pszName, strValue.c_str(), 1);
+    if (strValue.empty())
+        unsetenv(pszName);
+    else
+        setenv(pszName, strValue.c_str(), 1);
 #endif
 }
 

@@ -5,7 +5,8 @@
 
 namespace zqtest {
 
-// Sets an environment variable of this process, as getenv then reads it.
+// Sets an environment variable of this process, as getenv then reads it; an
+// empty value removes the variable.
 void SetEnvironment(const char* pszName, const std::string& strValue);
 // A new, empty directory under the system's temporary directory; throws.
 std::string MakeTempDirectory(const std::string& strPrefix);
