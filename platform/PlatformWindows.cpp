@@ -50,8 +50,11 @@ unsigned long GetLastError() { return ::GetLastError(); }
 // The C runtime's own text: it has none for socket error numbers.
 std::string ErrorText(int nError) { return ::strerror(nError); }
 
+// Overlapped, as socket() makes it, and not inherited: a process the host
+// starts must not keep the connection open.
 Socket OpenStreamSocket() {
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                  WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return s == INVALID_SOCKET ? kInvalidSocket : static_cast<Socket>(s);
 }
 

@@ -66,6 +66,7 @@ TEST_F(SocketClient, ConnectsAndHandsOverABlockingSocketAndTheConnection) {
     EXPECT_EQ(plat::SocketStartupCount(), nStarts + 1);
 
     EXPECT_TRUE(zqtest::IsBlocking(client.m_nSocket));
+    EXPECT_FALSE(zqtest::IsInheritedByChildren(client.m_nSocket));
     EXPECT_EQ(zqtest::RecvTimeoutMs(client.m_nSocket), 300);
     EXPECT_TRUE(zqtest::NoDelayOn(client.m_nSocket));
 

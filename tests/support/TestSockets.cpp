@@ -202,6 +202,17 @@ bool NoDelayOn(plat::Socket s) {
            nOn != 0;
 }
 
+bool IsInheritedByChildren(plat::Socket s) {
+#ifdef _WIN32
+    DWORD dwFlags = 0;
+    return ::GetHandleInformation(reinterpret_cast<HANDLE>(s), &dwFlags) != 0 &&
+           (dwFlags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    const int nFlags = ::fcntl(s, F_GETFD);
+    return nFlags >= 0 && (nFlags & FD_CLOEXEC) == 0;
+#endif
+}
+
 bool IsBlocking(plat::Socket s) {
 #ifdef _WIN32
     // Windows cannot report the mode: a peek with nothing to read tells it,

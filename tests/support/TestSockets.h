@@ -50,6 +50,8 @@ bool LastSocketErrorIsReset();
 // The socket's options as the operating system reports them.
 int RecvTimeoutMs(plat::Socket s);
 bool NoDelayOn(plat::Socket s);
+// Whether a process started from this one would get the socket too.
+bool IsInheritedByChildren(plat::Socket s);
 // Whether a read waits for data (blocking mode) rather than failing at once.
 bool IsBlocking(plat::Socket s);
 
