@@ -32,8 +32,10 @@
 #include "protocol/FrameTypes.h"
 #include "protocol/RequestEngine.h"
 #include "orders/StockOrders.h"
+#include "platform/Platform.h"
 #include "tests/support/BenchProcess.h"
 #include "tests/support/TestPki.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ bool WriteAll(SSL* p, const unsigned char* pBuf, int n) {
     return true;
 }
 
-void ServeClient(SSL_CTX* pCtx, int nFd) {
+void ServeClient(SSL_CTX* pCtx, plat::Socket nFd) {
     SSL* p = SSL_new(pCtx);
     SSL_set_fd(p, nFd);
     if (SSL_accept(p) == 1) {
@@ -113,7 +115,7 @@ void ServeClient(SSL_CTX* pCtx, int nFd) {
         }
     }
     SSL_free(p);
-    zqtest::CloseDescriptor(nFd);
+    plat::CloseSocket(nFd);
 }
 
 [[noreturn]] void RunPeer(int nListen) {
@@ -122,9 +124,12 @@ void ServeClient(SSL_CTX* pCtx, int nFd) {
     SSL_CTX_use_certificate_file(pCtx, pki.CertFile(zqtest::TestCert::Server).c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM);
     for (;;) {
-        // As the library's own socket: no delay behind small writes.
-        const int nFd = zqtest::AcceptNoDelay(nListen);
-        if (nFd < 0) continue;
+        zqtest::PollEntry stListen{nListen, zqtest::kPollIn, 0};
+        if (zqtest::PollSockets(&stListen, 1, -1) <= 0) continue;
+        const plat::Socket nFd = zqtest::AcceptWaiting(nListen);
+        if (nFd == plat::kInvalidSocket) continue;
+        plat::SetNonBlocking(nFd, false);
+        plat::SetNoDelay(nFd);  // as the library's own socket: no delay behind small writes
         std::thread(ServeClient, pCtx, nFd).detach();
     }
 }
@@ -144,11 +149,12 @@ SSL_CTX* RawContext() {
 }
 
 struct RawLink {
-    int nFd = -1;
+    plat::Socket nFd = plat::kInvalidSocket;
     SSL* pSsl = nullptr;
     explicit RawLink(int nPort) {
-        nFd = zqtest::ConnectLoopbackNoDelay(nPort);
-        if (nFd < 0) return;
+        nFd = zqtest::ConnectLoopback(static_cast<uint16_t>(nPort));
+        if (nFd == plat::kInvalidSocket) return;
+        plat::SetNoDelay(nFd);
         pSsl = SSL_new(RawContext());
         SSL_set_fd(pSsl, nFd);
         if (SSL_connect(pSsl) != 1) {
@@ -158,7 +164,7 @@ struct RawLink {
     }
     ~RawLink() {
         SSL_free(pSsl);
-        zqtest::CloseDescriptor(nFd);
+        if (nFd != plat::kInvalidSocket) plat::CloseSocket(nFd);
     }
 };
 
@@ -497,7 +503,8 @@ int ScaleChild(bool bLib, int nPort, int nClients, int nIdleSeconds) {
             vRawThreads.emplace_back([&bStop, p = pLink.get()] {
                 unsigned char ab[6];
                 while (!bStop.load()) {
-                    if (!zqtest::WaitReadable(p->nFd, 5000)) {
+                    zqtest::PollEntry st{p->nFd, zqtest::kPollIn, 0};
+                    if (zqtest::PollSockets(&st, 1, 5000) == 0) {
                         WriteAll(p->pSsl, reinterpret_cast<const unsigned char*>("\x1B" "0HTBT"), 6);
                         continue;
                     }
@@ -610,11 +617,11 @@ int main(int argc, char** argv) {
     }
     zqtest::RaiseDescriptorLimit();
     const zqtest::TestPki& pki = zqtest::TestPki::Get();
-    int nPort = 0;
-    const int nListen = zqtest::ListenLoopback(nPort);
-    if (nListen < 0) return 1;
+    uint16_t uPort = 0;
+    const plat::Socket nListen = zqtest::OpenLoopbackSocket(true, uPort);
+    const int nPort = uPort;
     const int nPeer = zqtest::StartChild(RunPeer, nListen);
-    zqtest::CloseDescriptor(nListen);
+    plat::CloseSocket(nListen);
     if (nPeer < 0) return 1;
 
     pki.TrustTestCa();

@@ -17,12 +17,8 @@
 // Checked: the callbacks of the frames, in order, each text within its field
 // and equal to the field's bytes; texts of records bounded; exactly one
 // disconnect, and only after the whole stream was sent.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -38,10 +35,12 @@
 #include <vector>
 
 #include "ZQProxyLib.h"
+#include "platform/Platform.h"
 #include "protocol/FrameTypes.h"
 #include "session/Settings.h"
 #include "session/ZQClient.h"
 #include "tests/support/TestPki.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -236,16 +235,13 @@ public:
                                          SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_use_PrivateKey_file(m_pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM) != 1)
             Fail("peer certificate");
-        m_nListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in stAddr{};
-        stAddr.sin_family = AF_INET;
-        stAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t nLen = sizeof stAddr;
-        if (::bind(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), sizeof stAddr) != 0 ||
-            ::listen(m_nListen, 16) != 0 ||
-            ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&stAddr), &nLen) != 0)
+        uint16_t uPort = 0;
+        try {
+            m_sListen = zqtest::OpenLoopbackSocket(true, uPort);
+        } catch (const std::exception&) {
             Fail("peer socket");
-        m_strPort = std::to_string(ntohs(stAddr.sin_port));
+        }
+        m_strPort = std::to_string(uPort);
         std::thread([this] { Run(); }).detach();  // lives as long as the process
     }
     const std::string& PortText() const { return m_strPort; }
@@ -268,23 +264,27 @@ private:
     // complete a handshake (the offline probe's plain connect) is dropped.
     void Run() {
         for (;;) {
-            const int nFd = ::accept(m_nListen, nullptr, nullptr);
-            if (nFd < 0) continue;
-            timeval stTimeout{static_cast<long>(kWait.count()), 0};
-            ::setsockopt(nFd, SOL_SOCKET, SO_RCVTIMEO, &stTimeout, sizeof stTimeout);
-            ::setsockopt(nFd, SOL_SOCKET, SO_SNDTIMEO, &stTimeout, sizeof stTimeout);
-            const int nOn = 1;  // the close must not wait for a delayed acknowledgement
-            ::setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
+            zqtest::PollEntry stListen{m_sListen, zqtest::kPollIn, 0};
+            if (zqtest::PollSockets(&stListen, 1, -1) <= 0) continue;
+            const plat::Socket s = zqtest::AcceptWaiting(m_sListen);
+            if (s == plat::kInvalidSocket) continue;
+            plat::SetNonBlocking(s, false);
+            plat::SetRecvTimeout(s, static_cast<int>(kWait.count() * 1000));
+            plat::SetNoDelay(s);  // the close must not wait for a delayed acknowledgement
             SSL* pSSL = SSL_new(m_pCtx);
-            SSL_set_fd(pSSL, nFd);
-            if (SSL_accept(pSSL) == 1) Serve(pSSL, nFd);
+            SSL_set_fd(pSSL, static_cast<int>(s));
+            const bool bReset = SSL_accept(pSSL) == 1 && Serve(pSSL);
             ERR_clear_error();
             SSL_free(pSSL);
-            ::close(nFd);
+            if (bReset)
+                zqtest::CloseWithReset(s);
+            else
+                plat::CloseSocket(s);
         }
     }
 
-    void Serve(SSL* pSSL, int nFd) {
+    // True when the link is to end in a reset.
+    bool Serve(SSL* pSSL) {
         std::string strStream;
         bool bReset;
         {
@@ -301,10 +301,7 @@ private:
                 static_cast<int>(strStream.size()))
             Fail("peer write");
         g_bStreamSent.store(true);
-        if (bReset) {
-            const linger stLinger{1, 0};  // the close in Run then resets
-            ::setsockopt(nFd, SOL_SOCKET, SO_LINGER, &stLinger, sizeof stLinger);
-        } else {
+        if (!bReset) {
             SSL_shutdown(pSSL);
             char abDrain[4096];
             while (SSL_read(pSSL, abDrain, sizeof abDrain) > 0) {
@@ -313,10 +310,11 @@ private:
         std::lock_guard<std::mutex> lock(m_mtx);
         m_bServed = true;
         m_cv.notify_all();
+        return bReset;
     }
 
     SSL_CTX* m_pCtx = nullptr;
-    int m_nListen = -1;
+    plat::Socket m_sListen = plat::kInvalidSocket;
     std::string m_strPort;
     std::mutex m_mtx;
     std::condition_variable m_cv;

@@ -1,11 +1,6 @@
 #include "tests/support/BenchProcess.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,59 +25,6 @@ void RaiseDescriptorLimit() {
 }
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
-
-namespace {
-void NoDelay(int nFd) {
-    int nOn = 1;
-    setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
-}
-}  // namespace
-
-int ListenLoopback(int& nPort) {
-    const int nFd = socket(AF_INET, SOCK_STREAM, 0);
-    if (nFd < 0) return -1;
-    sockaddr_in st{};
-    st.sin_family = AF_INET;
-    st.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof st;
-    if (bind(nFd, reinterpret_cast<sockaddr*>(&st), sizeof st) != 0 || listen(nFd, 4096) != 0 ||
-        getsockname(nFd, reinterpret_cast<sockaddr*>(&st), &nLen) != 0) {
-        close(nFd);
-        return -1;
-    }
-    nPort = ntohs(st.sin_port);
-    return nFd;
-}
-
-int AcceptNoDelay(int nListen) {
-    const int nFd = accept(nListen, nullptr, nullptr);
-    if (nFd >= 0) NoDelay(nFd);
-    return nFd;
-}
-
-int ConnectLoopbackNoDelay(int nPort) {
-    const int nFd = socket(AF_INET, SOCK_STREAM, 0);
-    if (nFd < 0) return -1;
-    NoDelay(nFd);
-    sockaddr_in st{};
-    st.sin_family = AF_INET;
-    st.sin_port = htons(static_cast<uint16_t>(nPort));
-    st.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(nFd, reinterpret_cast<sockaddr*>(&st), sizeof st) != 0) {
-        close(nFd);
-        return -1;
-    }
-    return nFd;
-}
-
-void CloseDescriptor(int nFd) {
-    if (nFd >= 0) close(nFd);
-}
-
-bool WaitReadable(int nFd, int nTimeoutMs) {
-    pollfd st{nFd, POLLIN, 0};
-    return poll(&st, 1, nTimeoutMs) > 0;
-}
 
 int StartChild(void (*pfnBody)(int), int nArg) {
     const pid_t pid = fork();
