@@ -31,9 +31,12 @@ void ZQ_CALL OnDisconnect(const char*) {
 
 int main() {
     using namespace std::chrono_literals;
+    // The library starts OpenSSL first, as in a host that uses it only through
+    // the library: OpenSSL then stays up to the end of the process for the
+    // in-process peer's thread too.
+    InitialGlobal();
     zqtest::TestPki::Get().TrustTestCa();
     g_pPeer = new zqtest::TlsTestPeer;
-    InitialGlobal();
     EventHandlerTable stTable{};
     stTable.ssl_disconnect_event_handler = OnDisconnect;
     if (CreateClientInstance(&stTable, &g_pClient, "exit1") != 0) return 2;
