@@ -41,8 +41,10 @@ int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
     }
     SSL_CTX_set_min_proto_version(m_pCtx, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(m_pCtx, TLS1_2_VERSION);
-    // The system's trust store; a deployment may point OpenSSL elsewhere with
-    // SSL_CERT_FILE and SSL_CERT_DIR. Nothing else is trusted.
+    // The process's one trust store: the system's anchors, and the file and
+    // folder a deployment names with SSL_CERT_FILE and SSL_CERT_DIR (in place
+    // of OpenSSL's default paths on Linux, beside the ROOT store on Windows).
+    // Nothing else is trusted.
     if (!UseProcessTrustStore(m_pCtx)) {
         m_strError = kTlsNullText;
         return Fail(9, nullptr);
