@@ -67,9 +67,36 @@ int Recv(Socket s, void* pData, int nLen);
 uint32_t InetAddr(const char* psz);
 std::string InetNtoa(uint32_t uAddrNetOrder);
 
-// Waits until the socket is readable (bWrite false) or writable; the result is
-// 1 ready, 0 timed out, -1 error. A negative time-out waits without bound.
-int WaitSocket(Socket s, bool bWrite, int nTimeoutMs);
+// Shuts the sending side of a connection (shutdown with SD_SEND): the peer
+// reads to the end of what was sent, then sees the end of the stream.
+int ShutdownSend(Socket s);
+
+// A signal that ends a socket wait early. Once raised it stays raised; any
+// thread may raise it, any number of times. One that could not be made (no
+// descriptor left) is never raised, and waits on it run to their time-out.
+class WakeSignal {
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+
+    void Raise();
+    bool IsOpen() const { return m_nHandle != kInvalidSocket; }
+    // What WaitSocket waits on: an eventfd on Linux, a UDP socket connected to
+    // itself on Windows.
+    Socket Handle() const { return m_nHandle; }
+
+private:
+    Socket m_nHandle = kInvalidSocket;
+};
+
+inline constexpr int kWaitWoken = 2;
+// Waits until the socket is readable (bWrite false) or writable, or pWake (may
+// be null) is raised; the result is 1 ready, 0 timed out, -1 error, kWaitWoken
+// raised and the socket not ready. A negative time-out waits without bound.
+// The time-out bounds the whole call, however often a signal interrupts it.
+int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake = nullptr);
 
 // ---- trust store -----------------------------------------------------------
 

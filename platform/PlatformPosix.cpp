@@ -17,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -232,16 +233,62 @@ std::string InetNtoa(uint32_t uAddrNetOrder) {
     return aBuf;
 }
 
-int WaitSocket(Socket s, bool bWrite, int nTimeoutMs) {
-    pollfd stPoll{};
-    stPoll.fd = s;
-    stPoll.events = bWrite ? POLLOUT : POLLIN;
+int ShutdownSend(Socket s) { return ::shutdown(s, SHUT_WR); }
+
+WakeSignal::WakeSignal() {
+    const int n = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (n >= 0) m_nHandle = n;
+}
+
+WakeSignal::~WakeSignal() {
+    if (IsOpen()) ::close(m_nHandle);
+}
+
+void WakeSignal::Raise() {
+    if (!IsOpen()) return;
+    const uint64_t uOne = 1;
+    // Only a counter at its maximum refuses, and that one is raised already.
+    [[maybe_unused]] const ssize_t n = ::write(m_nHandle, &uOne, sizeof uOne);
+}
+
+int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
+    pollfd aPoll[2] = {};
+    aPoll[0].fd = s;
+    aPoll[0].events = bWrite ? POLLOUT : POLLIN;
+    nfds_t nCount = 1;
+    if (pWake != nullptr && pWake->IsOpen()) {
+        aPoll[1].fd = pWake->Handle();
+        aPoll[1].events = POLLIN;
+        nCount = 2;
+    }
+    timespec tDeadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &tDeadline);
+    tDeadline.tv_sec += nTimeoutMs / 1000;
+    tDeadline.tv_nsec += static_cast<long>(nTimeoutMs % 1000) * 1000000L;
+    if (tDeadline.tv_nsec >= 1000000000L) {
+        ++tDeadline.tv_sec;
+        tDeadline.tv_nsec -= 1000000000L;
+    }
+    int nWait = nTimeoutMs;
     int rc;
-    do {
-        rc = ::poll(&stPoll, 1, nTimeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) KeepSocketError();
-    return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
+    for (;;) {
+        rc = ::poll(aPoll, nCount, nWait);
+        if (rc >= 0 || errno != EINTR) break;
+        if (nTimeoutMs < 0) continue;
+        // A signal must not stretch the bound: wait only for what remains.
+        timespec tNow{};
+        ::clock_gettime(CLOCK_MONOTONIC, &tNow);
+        const int64_t nLeftMs = (tDeadline.tv_sec - tNow.tv_sec) * 1000 +
+                                (tDeadline.tv_nsec - tNow.tv_nsec) / 1000000;
+        nWait = nLeftMs > 0 ? static_cast<int>(nLeftMs) : 0;
+    }
+    if (rc < 0) {
+        KeepSocketError();
+        return -1;
+    }
+    if (rc == 0) return 0;
+    if (aPoll[0].revents != 0) return 1;
+    return kWaitWoken;
 }
 
 int Send(Socket s, const void* pData, int nLen) {

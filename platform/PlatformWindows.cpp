@@ -103,12 +103,56 @@ std::string InetNtoa(uint32_t uAddrNetOrder) {
     return aBuf;
 }
 
-int WaitSocket(Socket s, bool bWrite, int nTimeoutMs) {
-    WSAPOLLFD stPoll{};
-    stPoll.fd = s;
-    stPoll.events = bWrite ? POLLWRNORM : POLLRDNORM;
-    const int rc = ::WSAPoll(&stPoll, 1, nTimeoutMs < 0 ? -1 : nTimeoutMs);
-    return rc == SOCKET_ERROR ? -1 : (rc == 0 ? 0 : 1);
+int ShutdownSend(Socket s) { return ::shutdown(s, SD_SEND) == 0 ? 0 : -1; }
+
+// WSAPoll waits on sockets only, so the signal is a socket too: a UDP socket
+// bound to the loopback and connected to its own address, which takes
+// datagrams from itself alone. A raised signal is a datagram nobody reads.
+WakeSignal::WakeSignal() {
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return;
+    sockaddr_in stAddr{};
+    stAddr.sin_family = AF_INET;
+    stAddr.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int nLen = sizeof stAddr;
+    u_long uOn = 1;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&stAddr), &nLen) != 0 ||
+        ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0 ||
+        ::ioctlsocket(s, FIONBIO, &uOn) != 0) {
+        ::closesocket(s);
+        return;
+    }
+    m_nHandle = static_cast<Socket>(s);
+}
+
+WakeSignal::~WakeSignal() {
+    if (IsOpen()) ::closesocket(m_nHandle);
+}
+
+void WakeSignal::Raise() {
+    if (!IsOpen()) return;
+    const char c = 1;
+    ::send(m_nHandle, &c, 1, 0);  // a full buffer is raised already
+}
+
+// WSAPoll does not return early for a signal of the process: the time-out is
+// the whole wait.
+int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
+    WSAPOLLFD aPoll[2] = {};
+    aPoll[0].fd = s;
+    aPoll[0].events = bWrite ? POLLWRNORM : POLLRDNORM;
+    ULONG uCount = 1;
+    if (pWake != nullptr && pWake->IsOpen()) {
+        aPoll[1].fd = pWake->Handle();
+        aPoll[1].events = POLLRDNORM;
+        uCount = 2;
+    }
+    const int rc = ::WSAPoll(aPoll, uCount, nTimeoutMs < 0 ? -1 : nTimeoutMs);
+    if (rc == SOCKET_ERROR) return -1;
+    if (rc == 0) return 0;
+    if (aPoll[0].revents != 0) return 1;
+    return kWaitWoken;
 }
 
 int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_t nLen, void* pCtx),

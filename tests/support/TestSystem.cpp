@@ -10,7 +10,12 @@
 #include <tlhelp32.h>
 #else
 #include <iconv.h>
+#include <pthread.h>
+#include <signal.h>
 #endif
+
+#include <atomic>
+#include <thread>
 
 namespace zqtest {
 
@@ -102,5 +107,34 @@ bool RunningUnderWine() {
     return false;
 #endif
 }
+
+#ifdef _WIN32
+bool RunWhileSignalled(std::chrono::milliseconds, std::chrono::milliseconds,
+                       const std::function<void()>&) {
+    return false;
+}
+#else
+bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
+                       const std::function<void()>& body) {
+    struct sigaction stAction {};
+    stAction.sa_handler = [](int) {};
+    sigemptyset(&stAction.sa_mask);
+    stAction.sa_flags = 0;  // no SA_RESTART: a waiting call returns EINTR
+    sigaction(SIGUSR2, &stAction, nullptr);
+    const pthread_t target = pthread_self();
+    std::atomic<bool> bDone{false};
+    std::thread storm([&] {
+        const auto tEnd = std::chrono::steady_clock::now() + stormFor;
+        while (!bDone && std::chrono::steady_clock::now() < tEnd) {
+            pthread_kill(target, SIGUSR2);
+            std::this_thread::sleep_for(interval);
+        }
+    });
+    body();
+    bDone = true;
+    storm.join();
+    return true;
+}
+#endif
 
 }  // namespace zqtest

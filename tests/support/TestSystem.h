@@ -1,6 +1,8 @@
 // Small operating-system services the tests need, the same on Linux and Windows.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace zqtest {
@@ -15,6 +17,12 @@ int ThreadCount();
 // The text converted from UTF-8 to code page 950 by the system's own converter;
 // false when it cannot convert.
 bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);
+// Runs body on this thread while another thread sends it a signal (one that
+// interrupts system calls rather than restarting them) every interval, for at
+// most nStormFor. False, and body not run, where the system has no such
+// signals (Windows).
+bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
+                       const std::function<void()>& body);
 // Whether this Windows program runs under Wine rather than on Windows itself;
 // false on Linux. Wine departs from Windows in a few socket answers.
 bool RunningUnderWine();
