@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kShortFrame = 6;  // frames of at most this length are heartbeats
+// How soon a read tries again to start a renegotiation that a write held back.
+constexpr int kRenegotiationRetryMs = 1;
 
 size_t Printable(int32_t nLength) {
     return static_cast<size_t>(std::clamp<int32_t>(nLength, 0, kFrameBufferSize));
@@ -18,42 +20,89 @@ size_t Printable(int32_t nLength) {
 
 }  // namespace
 
+bool CZQClient::Renegotiating() {
+    std::lock_guard<std::mutex> lock(m_mtxTls);
+    return m_pSSL != nullptr && (SSL_renegotiate_pending(m_pSSL) || SSL_in_init(m_pSSL));
+}
+
 CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCount,
-                                       int nTimeoutMs) {
+                                       int nTimeoutMs, bool bWakeable) {
     if (m_pSSL == nullptr) return {-1, SSL_ERROR_SSL, false};  // never connected
     const auto tDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    const auto MsLeft = [&] {
+        return static_cast<int>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                   tDeadline - std::chrono::steady_clock::now())
+                   .count()));
+    };
+    const plat::WakeSignal* pWake = bWakeable ? &m_stWake : nullptr;
+    // What a wait's outcome makes of the attempt, unless the socket is ready.
+    const auto WaitFailed = [](int nReady) -> TlsAttempt {
+        return {-1, SSL_ERROR_SYSCALL, nReady == 0 || nReady == plat::kWaitWoken};
+    };
+    // A renegotiation the proxy asked for starts with the next read, which
+    // sends the client's hello; the proxy sends nothing more until then.
+    const auto RenegotiationToStart = [this] {
+        return SSL_renegotiate_pending(m_pSSL) && !SSL_in_init(m_pSSL);
+    };
     // A read with nothing buffered in the TLS layer would only learn that the
     // socket has nothing either: wait for it first, and save that system call.
     bool bWaitFirst = false;
     if (!bWrite) {
         std::lock_guard<std::mutex> lock(m_mtxTls);
-        bWaitFirst = SSL_has_pending(m_pSSL) == 0;
+        bWaitFirst = SSL_has_pending(m_pSSL) == 0 && !RenegotiationToStart();
     }
     if (bWaitFirst) {
-        const int nReady = plat::WaitSocket(m_nSocket, false, nTimeoutMs);
-        if (nReady == 0) return {-1, SSL_ERROR_SYSCALL, true};
-        if (nReady < 0) return {-1, SSL_ERROR_SYSCALL, false};
+        const int nReady = plat::WaitSocket(m_nSocket, false, nTimeoutMs, pWake);
+        if (nReady != 1) return WaitFailed(nReady);
     }
     for (;;) {
-        int nRet;
-        int nError;
+        int nRet = -1;
+        int nError = SSL_ERROR_WANT_READ;
+        bool bForReader = false;  // this write waits for the reader's next read
+        bool bToStart = false;    // this read is to try again soon to start one
         {
-            std::lock_guard<std::mutex> lock(m_mtxTls);
-            ERR_clear_error();
-            nRet = bWrite ? SSL_write(m_pSSL, pBuf, nCount) : SSL_read(m_pSSL, pBuf, nCount);
-            nError = SSL_get_error(m_pSSL, nRet);
+            std::unique_lock<std::mutex> lock(m_mtxTls);
+            // A write must not run a renegotiation's handshake: the proxy's
+            // application data that may come before its answer would end it.
+            if (bWrite && (SSL_renegotiate_pending(m_pSSL) || SSL_in_init(m_pSSL))) {
+                bForReader = true;
+            } else {
+                ERR_clear_error();
+                nRet = bWrite ? SSL_write(m_pSSL, pBuf, nCount) : SSL_read(m_pSSL, pBuf, nCount);
+                nError = SSL_get_error(m_pSSL, nRet);
+                if (!bWrite) {
+                    ++m_nTlsReads;
+                    if (m_nTlsWaiters > 0) m_cvTls.notify_all();
+                    // It cannot start while a write is only partly out; that
+                    // write's thread finishes it.
+                    bToStart = RenegotiationToStart();
+                }
+                bForReader = bWrite && nError == SSL_ERROR_WANT_READ;
+            }
+            if (bForReader) {
+                // The reader reads the socket; waiting for it to become
+                // readable here would sleep while the reader takes the bytes.
+                const uint64_t nSeen = m_nTlsReads;
+                ++m_nTlsWaiters;
+                m_cvTls.wait_for(lock, std::chrono::milliseconds(MsLeft()),
+                                 [&] { return m_nTlsReads != nSeen; });
+                --m_nTlsWaiters;
+                if (MsLeft() == 0) return {-1, SSL_ERROR_SYSCALL, true};
+                continue;
+            }
         }
         if (nError != SSL_ERROR_WANT_READ && nError != SSL_ERROR_WANT_WRITE)
             return {nRet, nError, false};
-        const auto tLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
-            tDeadline - std::chrono::steady_clock::now());
-        const int nReady = tLeft.count() > 0
-                               ? plat::WaitSocket(m_nSocket, nError == SSL_ERROR_WANT_WRITE,
-                                                  static_cast<int>(tLeft.count()))
-                               : 0;
-        if (nReady == 0) return {-1, SSL_ERROR_SYSCALL, true};
-        if (nReady < 0) return {-1, SSL_ERROR_SYSCALL, false};
+        const int nLeft = MsLeft();
+        const int nReady =
+            nLeft > 0 ? plat::WaitSocket(m_nSocket, nError == SSL_ERROR_WANT_WRITE,
+                                         bToStart ? std::min(nLeft, kRenegotiationRetryMs) : nLeft,
+                                         pWake)
+                      : 0;
+        if (bToStart && nReady == 0 && MsLeft() > 0) continue;
+        if (nReady != 1) return WaitFailed(nReady);
     }
 }
 
@@ -142,7 +191,9 @@ bool CZQClient::SSLRecvAllSetTime(unsigned char* pHeader) {
     int nPos = 0;
     for (;;) {
         const int nAsked = kFrameHeaderLength - nPos;
-        const TlsAttempt a = TlsIO(false, pHeader + nPos, nAsked, zq::g_nRecvTimeoutMs.load());
+        // A close by the host ends the wait for a header at once; a body is read whole.
+        const TlsAttempt a =
+            TlsIO(false, pHeader + nPos, nAsked, zq::g_nRecvTimeoutMs.load(), true);
         // The status is read only for a record that will be delivered.
         RecordEvent("0", false, [&](std::string& s) {
             s += "SSLRecvAllSetTime SSL_get_error: " + std::to_string(a.nError) +

@@ -12,11 +12,18 @@ void CZQClient::OfflineProbeThread() {
         }
         const std::string strReason = m_strOfflineReason;
         lock.unlock();
-        plat::Socket nSocket = plat::kInvalidSocket;
-        const std::string strOutcome = ProbeServer(m_strServer, m_strPort, nSocket);
-        const char szType[2] = {m_strLastIO.load(), '\0'};
-        RecordEvent(szType, true, [&](std::string& s) { s += strReason + ", " + strOutcome; });
-        if (nSocket != plat::kInvalidSocket) plat::CloseSocket(nSocket);
+        {
+            // Closed also when the host's record callback throws.
+            struct ProbeSocket {
+                plat::Socket n = plat::kInvalidSocket;
+                ~ProbeSocket() {
+                    if (n != plat::kInvalidSocket) plat::CloseSocket(n);
+                }
+            } stProbe;
+            const std::string strOutcome = ProbeServer(m_strServer, m_strPort, stProbe.n);
+            const char szType[2] = {m_strLastIO.load(), '\0'};
+            RecordEvent(szType, true, [&](std::string& s) { s += strReason + ", " + strOutcome; });
+        }
         lock.lock();
         // A loss detected during the probe is not reported again.
         m_bOfflineCheck = false;

@@ -35,11 +35,18 @@ void CZQClient::RecvThread() {
 }
 
 void CZQClient::EndLink() {
+    // Freed on every way out of the disconnect step, a host callback that
+    // throws included.
+    struct FreeTls {
+        CZQClient& c;
+        ~FreeTls() {
+            std::lock_guard<std::mutex> lockSend(c.m_mtxSend);
+            std::lock_guard<std::mutex> lockTls(c.m_mtxTls);
+            SSL_free(c.m_pSSL);
+            c.m_pSSL = nullptr;
+        }
+    } stFree{*this};
     OfflineEvent();
-    std::lock_guard<std::mutex> lockSend(m_mtxSend);
-    std::lock_guard<std::mutex> lockTls(m_mtxTls);
-    SSL_free(m_pSSL);
-    m_pSSL = nullptr;
 }
 
 void CZQClient::CheckAfterGoodHeader() {
@@ -55,7 +62,10 @@ void CZQClient::CheckAfterFailedHeader() {
 
 void CZQClient::ClockStep() {
     if (m_nHtbtCount == 1 || m_nHtbtCount == 2) {
-        OnHeartbeatRequest();
+        // In the middle of a renegotiation only this thread's reads move the
+        // link on, so a request written from here would wait for itself. The
+        // step still counts: a handshake that never ends is a lost link.
+        if (!Renegotiating()) OnHeartbeatRequest();
         m_tLastHtbt = plat::WallClockSeconds();
         ++m_nHtbtCount;
     } else if (m_nHtbtCount == 3) {

@@ -1,4 +1,5 @@
 // Records and the link events that reach the host.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -63,26 +64,52 @@ void CZQClient::RecordSwitchResultEvent(const char* pszModeText) {
     });
 }
 
+void CZQClient::CloseSocketAfterDrain(bool bDrain) {
+    // Closing a socket with unread bytes resets the connection, and the reset
+    // makes the proxy's side throw away what it has not read yet: orders the
+    // host was told were written. So after a close by the host the sending
+    // side is shut, and what the proxy still sends is read and dropped until
+    // it closes its side, or the receive time-out has passed.
+    if (bDrain && plat::ShutdownSend(m_nSocket) == 0) {
+        const auto tDeadline = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(zq::g_nRecvTimeoutMs.load());
+        unsigned char aBuf[4096];
+        for (;;) {
+            const int n = plat::Recv(m_nSocket, aBuf, sizeof aBuf);
+            if (n > 0) continue;
+            if (n == 0 || plat::WSAGetLastError() != plat::kWsaEWouldBlock) break;
+            const auto tLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                tDeadline - std::chrono::steady_clock::now());
+            if (tLeft.count() <= 0 ||
+                plat::WaitSocket(m_nSocket, false, static_cast<int>(tLeft.count())) != 1)
+                break;
+        }
+    }
+    plat::CloseSocket(m_nSocket);
+    m_nSocket = plat::kInvalidSocket;
+}
+
 void CZQClient::OfflineEvent() {
     // The status is 3, so no new write starts; waiting once for the send lock
     // lets a write in progress finish before the TLS shutdown. The send lock and
     // the registry lock are never held together.
     { std::lock_guard<std::mutex> lockSend(m_mtxSend); }
-    std::lock_guard<std::mutex> lock(g_mtxLoginID);
-    const auto it = g_setLoginID.find(m_strLoginID);
-    if (it == g_setLoginID.end()) {
-        // Another client with this ID or a failed connect removed it.
-        plat::CloseSocket(m_nSocket);
-        m_nSocket = plat::kInvalidSocket;
-        return;
+    // The drain may take up to the receive time-out: it runs outside the
+    // registry lock, which every CreateClientInstance of the process takes.
+    bool bRegistered;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        bRegistered = g_setLoginID.count(m_strLoginID) != 0;
     }
-    g_setLoginID.erase(it);
-    if (m_bSSLAlive.load() && m_pSSL != nullptr) {
+    if (bRegistered && m_bSSLAlive.load() && m_pSSL != nullptr) {
         std::lock_guard<std::mutex> lockTls(m_mtxTls);
         SSL_shutdown(m_pSSL);
     }
-    plat::CloseSocket(m_nSocket);
-    m_nSocket = plat::kInvalidSocket;
+    CloseSocketAfterDrain(m_bClosedByHost.load());
+
+    std::lock_guard<std::mutex> lock(g_mtxLoginID);
+    // Another client with this ID or a failed connect removed it.
+    if (!bRegistered || g_setLoginID.erase(m_strLoginID) == 0) return;
     if (m_stEventHandler.ssl_disconnect_event_handler != nullptr) {
         m_stEventHandler.ssl_disconnect_event_handler(m_strLoginID.c_str());
         return;

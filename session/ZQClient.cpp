@@ -28,6 +28,11 @@ CZQClient::~CZQClient() {
     }
     for (Frame* pFrame : m_queFrames) delete pFrame;
     m_queFrames.clear();
+    // The reader frees the link as it ends; what it could not reach (a host
+    // callback that threw on its way) is freed here.
+    SSL_free(m_pSSL);
+    m_pSSL = nullptr;
+    if (m_nSocket != plat::kInvalidSocket) plat::CloseSocket(m_nSocket);
 }
 
 void CZQClient::ThreadEnded() {
@@ -41,8 +46,12 @@ int CZQClient::GetStatus() {
 }
 
 void CZQClient::SetStatus(int nStatus) {
-    std::lock_guard<std::mutex> lock(m_mtxStatus);
-    m_nStatus = nStatus;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxStatus);
+        m_nStatus = nStatus;
+    }
+    // The reader acts on status 3 when its wait for a header ends: end it now.
+    if (nStatus == 3) m_stWake.Raise();
 }
 
 void CZQClient::SetToken(const std::string& strToken) { m_strToken = strToken; }
@@ -51,6 +60,7 @@ int CZQClient::Close(const std::string& strCloseText) {
     const int nStatus = GetStatus();
     if (nStatus != 1 && nStatus != 2) return 0;
     DirectRecord(strCloseText);
+    m_bClosedByHost.store(true);
     SetStatus(3);
     return 1;
 }

@@ -16,6 +16,10 @@
 // under m_mtxTls, which is held only for that call. The socket is non-blocking
 // once connected; waiting for data or for room happens in poll, outside the
 // lock, so a send never waits behind a read that waits for the proxy.
+// A renegotiation by the proxy is moved on by the reader's reads alone: only a
+// read can take the application data the proxy sends in the middle of one, so
+// a send waits on m_cvTls for the reader rather than run the handshake itself.
+// Status 3 raises m_stWake, which ends the reader's wait for a header at once.
 // Callbacks made under a lock: slot 2 under g_mtxLoginID; slots 9 and 10 under
 // m_mtxSend (records of a send); slots 10 and 11 under m_mtxRecordSwitch.
 #pragma once
@@ -178,6 +182,7 @@ public:
     std::mutex m_mtxQueue;
     std::mutex m_mtxSend;
     std::mutex m_mtxTls;
+    std::condition_variable m_cvTls;  // with m_mtxTls: the reader made a TLS read
     std::condition_variable m_cvQueue;
     std::deque<Frame*> m_queFrames;
     std::atomic<bool> m_bSSLAlive{true};
@@ -198,6 +203,11 @@ public:
     std::string m_strOfflineReason;
     std::atomic<char> m_strLastIO{'\0'};  // '0' after a receive, '1' after a send
     EventHandlerTable m_stEventHandler{};
+    // The host closed a connected or logged-in client: the disconnect step
+    // lets the proxy read what was written before the link is closed.
+    std::atomic<bool> m_bClosedByHost{false};
+    // Raised when the status becomes 3.
+    plat::WakeSignal m_stWake;
     // The destruction mark: set under m_mtxOffline; the dispatcher also reads it
     // under m_mtxQueue.
     std::atomic<bool> m_bDestroying{false};
@@ -206,13 +216,20 @@ public:
 
 private:
     // One TLS read or write as a blocking socket would make it: polls outside
-    // m_mtxTls until the operation completes, fails, or nTimeoutMs pass.
+    // m_mtxTls until the operation completes, fails, or nTimeoutMs pass. A
+    // wakeable read also ends when m_stWake is raised, as if it had timed out.
     struct TlsAttempt {
         int nRet;        // what SSL_read or SSL_write returned
         int nError;      // SSL_get_error; a time-out reads 5, as a timed-out blocking call
-        bool bTimedOut;  // the time-out ran out, the link itself is fine
+        bool bTimedOut;  // the time-out ran out (or the wake came), the link itself is fine
     };
-    TlsAttempt TlsIO(bool bWrite, unsigned char* pBuf, int nCount, int nTimeoutMs);
+    TlsAttempt TlsIO(bool bWrite, unsigned char* pBuf, int nCount, int nTimeoutMs,
+                     bool bWakeable = false);
+    // Takes m_mtxTls. True while a renegotiation is asked for or under way.
+    bool Renegotiating();
+    // Reader thread, in the disconnect step: the link's last bytes after a close
+    // by the host, then the socket closed.
+    void CloseSocketAfterDrain(bool bDrain);
     void ClockStep();  // reader thread
     void HandleFrame(const Frame& stFrame);  // dispatcher thread
 
@@ -228,5 +245,7 @@ private:
     // 0: threads wait; 1: they run; 2: they end at once (a sibling failed to
     // start). Guarded by m_mtxThreads.
     int m_nStartGate = 0;
+    uint64_t m_nTlsReads = 0;  // TLS reads made so far; guarded by m_mtxTls
+    int m_nTlsWaiters = 0;     // sends waiting on m_cvTls; guarded by m_mtxTls
     bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
 };

@@ -74,8 +74,9 @@ protected:
 };
 
 TEST_F(ClientLifetime, ASecondConnectWhileTheFirstRunsIsRefusedAndConnectsNothing) {
-    CZQClient* p = NewClient();
+    // Counted before the client, which holds a descriptor of its own until freed.
     const int nDescriptors = zqtest::OpenDescriptorCount();
+    CZQClient* p = NewClient();
     {
         TlsTestPeer peer;
         g_pHooked = p;
@@ -105,8 +106,9 @@ TEST_F(ClientLifetime, ASecondConnectWhileTheFirstRunsIsRefusedAndConnectsNothin
 }
 
 TEST_F(ClientLifetime, ARequestDuringTheConnectEndsItWithNothingKept) {
-    CZQClient* p = NewClient();
+    // Counted before the client, which holds a descriptor of its own until freed.
     const int nDescriptors = zqtest::OpenDescriptorCount();
+    CZQClient* p = NewClient();
     const int nStartups = plat::SocketStartupCount();
     {
         TlsTestPeer peer;

@@ -195,6 +195,8 @@ TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
             CloseByInstance(pClient);
         }
         CallbackLog::Get().Clear();
+        // The proxy's side has closed: a close by the host waits for that.
+        plat::CloseSocket(nOther);
         pClient->OfflineEvent();
         const auto v = Records_();
         if (bClosedByHost) {
@@ -205,7 +207,6 @@ TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
                                       "2", "LibVer=1.0.7, OfflineEvent[U3], call "
                                            "ssl_disconnect_event_handler fail"}));
         }
-        plat::CloseSocket(nOther);
         delete pClient;
     }
 }

@@ -15,6 +15,13 @@ constexpr auto kCommandWait = std::chrono::seconds(10);
 const std::string kHeartbeatRequest = "\x1B" "0HTBT";
 const std::string kHeartbeatAnswer = "\x1B" "1HTBR";
 
+std::string StockReply() {
+    std::string s = "\x1B\x02";
+    s += "000";
+    s.resize(kFrameHeaderLength + static_cast<size_t>(ReceivedBodyLength(0x02)), '\0');
+    return s;
+}
+
 void Require(bool bOk, const char* pszWhat) {
     if (!bOk) throw std::runtime_error(std::string("TLS test peer: ") + pszWhat);
 }
@@ -35,6 +42,8 @@ struct TlsTestPeer::Connection {
     bool bInSync = true;
     std::deque<Pending> deqSends;
     short nWriteWants = kPollOut;  // what a blocked SSL_write waits for
+    int nHandshakes = 0;
+    TlsTestPeer* pPeer = nullptr;
     End eEnd = End::Drop;
     std::shared_ptr<std::promise<bool>> pEndDone;  // the Close or Reset that ends it
 };
@@ -121,6 +130,10 @@ void TlsTestPeer::GoSilent() { m_bAnswering = false; }
 void TlsTestPeer::Close() { Post(CommandKind::Close, std::string()); }
 
 void TlsTestPeer::Reset() { Post(CommandKind::Reset, std::string()); }
+
+bool TlsTestPeer::Renegotiate() { return Post(CommandKind::Renegotiate, std::string()); }
+
+int TlsTestPeer::Renegotiations() { return m_nRenegotiations.load(); }
 
 bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes) {
     auto pDone = std::make_shared<std::promise<bool>>();
@@ -210,6 +223,19 @@ void TlsTestPeer::Stall(Connection& c) {
 bool TlsTestPeer::Handshake(Connection& c) {
     c.pSsl = SSL_new(m_pCtx);
     if (c.pSsl == nullptr || SSL_set_fd(c.pSsl, c.nFd) != 1) return false;
+    c.pPeer = this;
+    SSL_set_app_data(c.pSsl, &c);
+    // Each Finished the client sends after the first ends a renegotiation.
+    SSL_set_msg_callback(c.pSsl, [](int bWrite, int, int nContent, const void* pBuf, size_t nLen,
+                                    SSL* pSsl, void*) {
+        constexpr int kHandshake = 22;
+        constexpr unsigned char kFinished = 20;
+        if (bWrite || nContent != kHandshake || nLen == 0 ||
+            static_cast<const unsigned char*>(pBuf)[0] != kFinished)
+            return;
+        auto* pConn = static_cast<Connection*>(SSL_get_app_data(pSsl));
+        if (++pConn->nHandshakes >= 2) ++pConn->pPeer->m_nRenegotiations;
+    });
     SSL_set_accept_state(c.pSsl);
     for (;;) {
         ERR_clear_error();
@@ -259,7 +285,16 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
     while (!m_deqCommands.empty()) {
         Command cmd = std::move(m_deqCommands.front());
         m_deqCommands.pop_front();
-        if (cmd.eKind == CommandKind::Send) {
+        if (cmd.eKind == CommandKind::Renegotiate) {
+            const bool bStarted = pConn != nullptr && pConn->pSsl != nullptr && m_bConnected &&
+                                  SSL_renegotiate(pConn->pSsl) == 1;
+            if (bStarted) {
+                // Sends the HelloRequest; the rest comes with the client's answer.
+                ERR_clear_error();
+                SSL_do_handshake(pConn->pSsl);
+            }
+            cmd.pDone->set_value(bStarted);
+        } else if (cmd.eKind == CommandKind::Send) {
             if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected)
                 pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone});
             else
@@ -329,6 +364,8 @@ void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
             nPos += nFrame;
             if (m_bAnswering && strFrame == kHeartbeatRequest)
                 c.deqSends.push_back({kHeartbeatAnswer, nullptr});
+            else if (m_stOptions.bAnswerRequests && uType != '0' && uType != '1')
+                c.deqSends.push_back({StockReply(), nullptr});
             m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
         }
         c.strIn.erase(0, nPos);

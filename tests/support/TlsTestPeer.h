@@ -32,6 +32,9 @@ struct PeerOptions {
     bool bHandshake = true;
     // Answer each heartbeat request "\x1B" "0HTBT" with "\x1B" "1HTBR".
     bool bAnswerHeartbeats = true;
+    // Answer each request (every frame but a heartbeat) with a stock order
+    // reply of code "000", as a proxy answers orders.
+    bool bAnswerRequests = false;
 };
 
 struct PeerFrame {
@@ -84,9 +87,15 @@ public:
     void Close();
     // Ends the current connection with a reset (SO_LINGER 0, then close).
     void Reset();
+    // Starts a TLS renegotiation: sends a HelloRequest, and the client's
+    // handshake then runs among the connection's other traffic. False when no
+    // client is connected or OpenSSL refuses.
+    bool Renegotiate();
+    // Renegotiations that have completed, on every connection so far.
+    int Renegotiations();
 
 private:
-    enum class CommandKind { Send, Close, Reset };
+    enum class CommandKind { Send, Close, Reset, Renegotiate };
     struct Command {
         CommandKind eKind;
         std::string strBytes;
@@ -125,6 +134,7 @@ private:
     std::string m_strUnparsed;
     int m_nClients = 0;
     int m_nAccepted = 0;
+    std::atomic<int> m_nRenegotiations{0};  // counted on the peer thread, in OpenSSL's callback
     bool m_bOpen = false;  // a TCP connection is held
     bool m_bConnected = false;  // ... and is a client (handshake done or stalled)
     bool m_bStop = false;

@@ -1,0 +1,232 @@
+// How a link ends: a close by the host after a burst of orders, a close of an
+// idle client, and host callbacks that throw on the client's threads. Against
+// the TLS test peer, through the C interface.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZQProxyLib.h"
+#include "session/Registry.h"
+#include "session/Settings.h"
+#include "session/ZQClient.h"
+#include "tests/support/CallbackLog.h"
+#include "tests/support/Descriptors.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zqtest::CallbackLog;
+using zqtest::PeerOptions;
+using zqtest::TlsTestPeer;
+
+constexpr int kShippedTimeoutMs = 5000;
+
+std::string ResultBody(const std::string& strCode) {
+    std::string s(872, '\0');
+    s.replace(0, strCode.size(), strCode);
+    return s;
+}
+
+class LinkEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zqtest::TestPki::Get().TrustTestCa();
+        // The shipped bounds: a close must not wait for them.
+        zq::g_nRecvTimeoutMs = kShippedTimeoutMs;
+        zq::g_nSendTimeoutMs = kShippedTimeoutMs;
+        InitialGlobal();
+        CallbackLog::Get().Clear();
+    }
+    void TearDown() override {
+        for (CZQClient* p : m_vClients) {
+            CloseByInstance(p);
+            delete p;
+        }
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        g_setLoginID.clear();
+    }
+    CZQClient* Connect(TlsTestPeer& peer, const EventHandlerTable& stTable, const char* pszID) {
+        CZQClient* p = nullptr;
+        EventHandlerTable t = stTable;
+        EXPECT_EQ(CreateClientInstance(&t, &p, pszID), 0);
+        m_vClients.push_back(p);
+        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+        EXPECT_TRUE(peer.WaitForClient(5s));
+        return p;
+    }
+    void LogIn(TlsTestPeer& peer, CZQClient* p) {
+        const size_t nBefore = CallbackLog::Get().Of("login_result_event_handler").size();
+        ASSERT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
+        ASSERT_TRUE(
+            CallbackLog::Get().WaitForSlot("login_result_event_handler", nBefore + 1, 5s));
+        ASSERT_EQ(IsConnect(p), 2);
+    }
+
+    EventHandlerTable m_stTable = zqtest::RecordingTable();
+    std::vector<CZQClient*> m_vClients;
+};
+
+size_t FramesOfType(TlsTestPeer& peer, unsigned char uType) {
+    size_t n = 0;
+    for (const auto& f : peer.Frames()) n += f.uType == uType;
+    return n;
+}
+
+TEST_F(LinkEnd, OrdersThatReturnedZeroReachTheProxyWhenTheHostClosesAtOnce) {
+    // The proxy answers every order, so at the close the client's side holds
+    // replies it has not read, while the proxy has orders it has not read yet.
+    constexpr int kOrders = 2000;
+    std::vector<std::string> vTexts(27);
+    for (size_t i = 0; i < vTexts.size(); ++i) vTexts[i] = std::string(1, static_cast<char>('A' + i));
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        SCOPED_TRACE(nRound);
+        PeerOptions stOptions;
+        stOptions.bAnswerRequests = true;
+        TlsTestPeer peer(stOptions);
+        const std::string strID = "burst" + std::to_string(nRound);
+        CZQClient* p = Connect(peer, m_stTable, strID.c_str());
+        LogIn(peer, p);
+        StockOrderRecord r{p, {}};
+        for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+        for (int i = 0; i < kOrders; ++i) ASSERT_EQ(SendStockOrder(&r), 0) << i;
+        ASSERT_EQ(CloseByInstance(p), 1);
+        ASSERT_TRUE(peer.WaitForClientGone(10s));
+        EXPECT_EQ(FramesOfType(peer, 0x01), static_cast<size_t>(kOrders));
+        EXPECT_TRUE(peer.Unparsed().empty());
+    }
+}
+
+TEST_F(LinkEnd, ClosingAnIdleClientEndsItAtOnceAndFreesItsID) {
+    TlsTestPeer peer;
+    CZQClient* p = Connect(peer, m_stTable, "idle");
+    LogIn(peer, p);
+    ASSERT_TRUE(peer.WaitForFrames(1, 5s));      // the connect's heartbeat request...
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("heartbeat_event_handler", 2, 5s));  // ... answered
+    std::this_thread::sleep_for(50ms);  // the reader waits for the next header
+
+    const auto tClose = std::chrono::steady_clock::now();
+    ASSERT_EQ(CloseByInstance(p), 1);
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 6s));
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - tClose)
+                         .count();
+    // The receive time-out is the shipped 5 s: the wait must have been cut short.
+    EXPECT_LT(nMs, 100) << "disconnect callback " << nMs << " ms after the close";
+    CZQClient* pNext = nullptr;
+    EXPECT_EQ(CreateClientInstance(&m_stTable, &pNext, "idle"), 0) << "the ID is free again";
+    m_vClients.push_back(pNext);
+    EXPECT_TRUE(peer.WaitForClientGone(5s));
+}
+
+// ---- host callbacks that throw on a client thread ------------------------------
+
+std::thread::id g_idHostThread;
+std::atomic<int> g_nThrown{0};
+
+// Throws off the test's own thread only: the host's calls into the library
+// are not under test here.
+void ThrowOnClientThread() {
+    if (std::this_thread::get_id() == g_idHostThread) return;
+    ++g_nThrown;
+    throw std::runtime_error("host callback failed");
+}
+void ZQ_CALL ThrowResultToken(const char*, int32_t*, const char*) { ThrowOnClientThread(); }
+void ZQ_CALL ThrowResult(const char*, int32_t*) { ThrowOnClientThread(); }
+void ZQ_CALL ThrowDisconnect(const char*) { ThrowOnClientThread(); }
+void ZQ_CALL ThrowReply(const char*, const char*, const char*, const char*, const char*,
+                        const char*) {
+    ThrowOnClientThread();
+}
+void ZQ_CALL ThrowStockReply(const char*, const char*, const char*, const char*, const char*,
+                             const char*, const char*, const char*) {
+    ThrowOnClientThread();
+}
+void ZQ_CALL ThrowTwoTexts(const char*, const char*) { ThrowOnClientThread(); }
+void ZQ_CALL ThrowThreeTexts(const char*, const char*, const char*) { ThrowOnClientThread(); }
+
+struct ThrowingSlot {
+    const char* pszSlot;
+    void (*pfnInstall)(EventHandlerTable&);
+    // What makes the proxy side call the slot; null: the connect itself does.
+    std::function<void(TlsTestPeer&, CZQClient*)> fnTrigger;
+};
+
+void SendFrame(TlsTestPeer& peer, unsigned char uType, const std::string& strBody = "000") {
+    peer.SendFrame(uType, strBody);
+}
+
+const ThrowingSlot kThrowingSlots[] = {
+    {"login_result_event_handler", [](EventHandlerTable& t) { t.login_result_event_handler = ThrowResultToken; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x21); }},
+    {"session_result_event_handler", [](EventHandlerTable& t) { t.session_result_event_handler = ThrowResult; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x23); }},
+    {"token_result_event_handler", [](EventHandlerTable& t) { t.token_result_event_handler = ThrowResultToken; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x25); }},
+    {"ssl_disconnect_event_handler", [](EventHandlerTable& t) { t.ssl_disconnect_event_handler = ThrowDisconnect; },
+     [](TlsTestPeer& peer, CZQClient*) { peer.Close(); }},
+    {"stock_reply_event_handler", [](EventHandlerTable& t) { t.stock_reply_event_handler = ThrowStockReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x02); }},
+    {"futures_reply_event_handler", [](EventHandlerTable& t) { t.futures_reply_event_handler = ThrowReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x06); }},
+    {"oversea_futures_reply_event_handler",
+     [](EventHandlerTable& t) { t.oversea_futures_reply_event_handler = ThrowReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x10); }},
+    {"oversea_stock_reply_event_handler",
+     [](EventHandlerTable& t) { t.oversea_stock_reply_event_handler = ThrowReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x12); }},
+    {"oversea_bond_reply_event_handler",
+     [](EventHandlerTable& t) { t.oversea_bond_reply_event_handler = ThrowReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x14); }},
+    {"split_reply_event_handler", [](EventHandlerTable& t) { t.split_reply_event_handler = ThrowReply; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, 0x51); }},
+    {"going_disconnect_event_handler",
+     [](EventHandlerTable& t) { t.going_disconnect_event_handler = ThrowTwoTexts; },
+     [](TlsTestPeer& peer, CZQClient*) { SendFrame(peer, '2', "A"); }},
+    // The answer to the connect's heartbeat request reaches it on the dispatcher.
+    {"heartbeat_event_handler", [](EventHandlerTable& t) { t.heartbeat_event_handler = ThrowThreeTexts; },
+     nullptr},
+    // Records of the reader's reads, once the switch is on.
+    {"record_event_handler", [](EventHandlerTable& t) { t.record_event_handler = ThrowThreeTexts; },
+     [](TlsTestPeer& peer, CZQClient* p) {
+         SetRecordSwitch(p, "1");
+         SendFrame(peer, 0x02);
+     }},
+};
+
+TEST_F(LinkEnd, AHostCallbackThatThrowsOnAClientThreadLeaksNothing) {
+    g_idHostThread = std::this_thread::get_id();
+    const int nDescriptors = zqtest::OpenDescriptorCount();
+    for (const ThrowingSlot& slot : kThrowingSlots) {
+        SCOPED_TRACE(slot.pszSlot);
+        g_nThrown = 0;
+        {
+            TlsTestPeer peer;
+            EventHandlerTable t = zqtest::RecordingTable();
+            slot.pfnInstall(t);
+            CZQClient* p = Connect(peer, t, "thrower");
+            if (slot.fnTrigger) slot.fnTrigger(peer, p);
+            const auto tEnd = std::chrono::steady_clock::now() + 5s;
+            while ((g_nThrown == 0 || IsConnect(p) != 3) && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::sleep_for(5ms);
+            EXPECT_GE(g_nThrown.load(), 1);
+            EXPECT_EQ(IsConnect(p), 3) << "the client went offline";
+            // Freeing waits for the client's threads: they all ended.
+            m_vClients.pop_back();
+            delete p;
+            std::lock_guard<std::mutex> lock(g_mtxLoginID);
+            g_setLoginID.clear();
+        }
+        // The link, the probe's socket and the client's own descriptors are all
+        // closed; LeakSanitizer checks the memory when the process ends.
+        EXPECT_EQ(zqtest::OpenDescriptorCount(), nDescriptors);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// A proxy that renegotiates TLS while several host threads send orders on one
+// client: against the TLS test peer, through the C interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZQProxyLib.h"
+#include "session/Registry.h"
+#include "session/Settings.h"
+#include "session/ZQClient.h"
+#include "tests/support/CallbackLog.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zqtest::CallbackLog;
+using zqtest::PeerOptions;
+using zqtest::TlsTestPeer;
+
+TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
+    zqtest::TestPki::Get().TrustTestCa();
+    zq::g_nRecvTimeoutMs = 5000;
+    zq::g_nSendTimeoutMs = 5000;
+    InitialGlobal();
+    CallbackLog::Get().Clear();
+
+    PeerOptions stOptions;
+    stOptions.bAnswerRequests = true;  // the proxy's replies cross the handshake
+    TlsTestPeer peer(stOptions);
+    EventHandlerTable t = zqtest::RecordingTable();
+    CZQClient* p = nullptr;
+    ASSERT_EQ(CreateClientInstance(&t, &p, "reneg"), 0);
+    ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+    ASSERT_TRUE(peer.WaitForClient(5s));
+    std::string strResult(872, '\0');
+    strResult.replace(0, 3, "000");
+    ASSERT_TRUE(peer.SendFrame(0x21, strResult));
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+
+    std::vector<std::string> vTexts(27);
+    for (size_t i = 0; i < vTexts.size(); ++i) vTexts[i] = std::string(1, static_cast<char>('A' + i));
+    StockOrderRecord r{p, {}};
+    for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+
+    constexpr int kRounds = 300;
+    constexpr int kThreads = 4;
+    constexpr int kOrdersEach = 20;
+    std::atomic<int> nFailed{0};
+    std::atomic<int64_t> nSlowestUs{0};
+    for (int nRound = 0; nRound < kRounds && nFailed == 0; ++nRound) {
+        // One renegotiation per round: a HelloRequest that comes while one is
+        // under way is not another.
+        const int nDone = peer.Renegotiations();
+        ASSERT_TRUE(peer.Renegotiate()) << "round " << nRound;
+        std::vector<std::thread> vThreads;
+        for (int i = 0; i < kThreads; ++i) {
+            vThreads.emplace_back([&] {
+                for (int n = 0; n < kOrdersEach; ++n) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    if (SendStockOrder(&r) != 0) ++nFailed;
+                    const int64_t nUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - t0)
+                                            .count();
+                    int64_t nSeen = nSlowestUs.load();
+                    while (nUs > nSeen && !nSlowestUs.compare_exchange_weak(nSeen, nUs)) {
+                    }
+                }
+            });
+        }
+        for (auto& th : vThreads) th.join();
+        const auto tEnd = std::chrono::steady_clock::now() + 5s;
+        while (peer.Renegotiations() == nDone && std::chrono::steady_clock::now() < tEnd)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(nFailed.load(), 0);
+    EXPECT_LT(nSlowestUs.load(), 500000) << "slowest send " << nSlowestUs.load() << " us";
+    EXPECT_EQ(IsConnect(p), 2);
+    EXPECT_TRUE(CallbackLog::Get().Of("ssl_disconnect_event_handler").empty());
+    EXPECT_EQ(peer.Renegotiations(), kRounds) << "each round's renegotiation completed";
+    ASSERT_TRUE(peer.WaitForFrames(static_cast<size_t>(kRounds * kThreads * kOrdersEach), 10s));
+
+    CloseByInstance(p);
+    delete p;
+    std::lock_guard<std::mutex> lock(g_mtxLoginID);
+    g_setLoginID.clear();
+}
+
+}  // namespace
