@@ -32,6 +32,9 @@ struct PeerOptions {
     bool bHandshake = true;
     // Answer each heartbeat request "\x1B" "0HTBT" with "\x1B" "1HTBR".
     bool bAnswerHeartbeats = true;
+    // TCP_NODELAY on each accepted socket: a frame sent right after another goes
+    // out at once instead of waiting for the client's delayed acknowledgement.
+    bool bNoDelay = false;
 };
 
 struct PeerFrame {
