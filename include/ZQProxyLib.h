@@ -32,8 +32,8 @@
  *   - ProxyConnect code 1 (the socket interface could not start): on standard
  *     output "WSAStartup()fail:", the error text and the two characters "/n",
  *     with no line end.
- *   - SetRecordSwitch code 0: one line on standard error,
- *     "m_bIsSwitchOn=1, strType=<the text given>\n" (0 when turned off).
+ *   - each SetRecordSwitch call that sets the switch: one line on standard
+ *     error, "m_bIsSwitchOn=1, strType=<the text given>\n" (0 when off).
  * Both standard-output texts are flushed at once.
  */
 #ifndef ZQPROXYLIB_H
@@ -128,9 +128,8 @@ typedef void(ZQ_CALL *ZQHeartbeatHandler)(const char *pszLoginID, const char *ps
  * the line begins "LibVer=1.0.7, ". A new client's record switch is off: until
  * SetRecordSwitch turns it on, only the records that pass it anyway come here
  * (a failed connect, a close, a going-disconnect notice, the offline probe's
- * report, a missing callback). May run
- * on several threads at once; may run under the send lock, the record-switch
- * lock or the registry lock. */
+ * report, a missing callback). May run on several threads at once; may run
+ * under the send lock, the record-switch lock or the registry lock. */
 typedef void(ZQ_CALL *ZQRecordHandler)(const char *pszLoginID, const char *pszType,
                                        const char *pszLine);
 /* Slot 11: the record switch as "0" or "1" and its mode text (code page 950).
@@ -229,7 +228,9 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  *   b. "http://" or "https://" and any text that holds the host-name suffix;
  *   c. an address alone;
  *   d. an address, one white-space character and digits; or an address, ":"
- *      and digits: the address (the digits are ignored);
+ *      and digits: the address (the digits are ignored; after a white-space
+ *      character other than a blank, with no blank in the text, the whole text
+ *      is taken as the address);
  *   e. any other text that holds the host-name suffix.
  * Any other text returns 6. An address is four runs of digits, each two joined
  * by any one character (not only a dot); it is not checked further, and one
