@@ -216,7 +216,6 @@ int Usage() {
     return 2;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

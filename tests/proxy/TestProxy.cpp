@@ -2,7 +2,7 @@
 // It answers heartbeats, answers each password login with a "000" result and a
 // token, and answers each order request with a "000" reply of its family that
 // echoes a few of the order's short texts. Options make it fail in the ways a
-// host must handle (see Usage below). The first lines it prints tell a host
+// host must handle (--help lists them). The first lines it prints tell a host
 // where to connect and which CA to trust:
 //   PORT=<port>
 //   CAFILE=<path>
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "orders/FuturesOrders.h"
 #include "orders/OverseaBondOrders.h"
@@ -100,7 +99,8 @@ void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const Or
                  const std::string& strCode) {
     std::string strBody(static_cast<size_t>(ReceivedBodyLength(a.uReply)), '\0');
     Put(strBody, kReplyFields[kReplyCode], strCode);
-    Put(strBody, kReplyFields[kReplyMessage], std::string(a.pszName) + " accepted by the test proxy");
+    Put(strBody, kReplyFields[kReplyMessage],
+        std::string(a.pszName) + (strCode == "000" ? " accepted" : " refused") + " by the test proxy");
     std::string strEchoed;
     for (size_t i = 0; i < std::size(a.anEchoedSlot) && a.anEchoedSlot[i] != 0; ++i) {
         const std::string strText = RequestText(f.strFrame, *a.pRequest, a.anEchoedSlot[i]);
