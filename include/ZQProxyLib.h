@@ -104,8 +104,9 @@ typedef void(ZQ_CALL *ZQDisconnectHandler)(const char *pszLoginID);
  * library) when it fills its width. At most: code 4 bytes, message 512, A 20,
  * B 20, C 100. The code is a text, such as "000", not a number: compare it as
  * a text ("000" and "0" differ). The bytes are passed as the proxy sent them,
- * with no conversion: Chinese texts arrive in code page 950. What each code
- * and text means is the proxy's to say; the library only delivers them. */
+ * with no conversion: a Chinese text arrives in the proxy's code page (950 for
+ * Traditional Chinese), not in UTF-8. What each code and text means is the
+ * proxy's to say; the library only delivers them. */
 typedef void(ZQ_CALL *ZQReplyHandler)(const char *pszLoginID, const char *pszCode,
                                       const char *pszMessage, const char *pszTextA,
                                       const char *pszTextB, const char *pszTextC);
@@ -172,8 +173,8 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  *      (ssl_disconnect_event_handler) has run.
  *   3  pTable, ppClient or pszUserID is null; nothing changed
  *  -1  out of memory or a system failure; nothing changed
- * *ppClient must hold null or a handle that this library stored there; it is
- * read before anything is created.
+ * *ppClient must hold null or a handle that this library stored there: the
+ * library reads the status of the client it holds.
  * A client already in *ppClient is freed when its status is 3 (after its threads
  * have ended, which may take up to one receive time-out); a client in any other
  * status is left alone and *ppClient is overwritten. This is the only way a
