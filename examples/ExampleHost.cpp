@@ -1,10 +1,13 @@
 // A small host: connects one client, logs in with a password record, sends one
-// order of each family, prints every callback and closes. It uses nothing of
-// the library but its header.
+// order of each family, prints each call with its result and every callback,
+// and closes. It uses nothing of the library but its header.
 //
 //   zq_example_host --server 127.0.0.1 --port 4433 --user u1 --text 1=ABC --text 2=Y ...
 //
 // --text N=VALUE sets text #N (1 to 12) of the password login record.
+// --records turns the record switch on, so that the trace records of every
+// frame sent and received are printed too; without it only the records that
+// pass a switched-off switch (events such as a close) are.
 // Exit status: 0 when the login result is 0, every order was written and a
 // reply came back for each; 1 otherwise.
 #include <chrono>
@@ -30,6 +33,13 @@ void Print(const char* pszWhat, const char* pszLoginID, const std::string& strRe
     std::lock_guard<std::mutex> lock(g_mtx);
     std::printf("[%s] %s %s\n", pszLoginID, pszWhat, strRest.c_str());
     std::fflush(stdout);
+}
+
+// Prints a call of the library and its result, and passes the result on.
+int Called(const char* pszCall, int rc) {
+    std::printf("%s: %d\n", pszCall, rc);
+    std::fflush(stdout);
+    return rc;
 }
 
 void ZQ_CALL OnLoginResult(const char* id, int32_t* pn, const char* pszToken) {
@@ -181,9 +191,7 @@ Record MakeRecord(CZQClient* pClient, const SampleText (&aSample)[N]) {
 int SendSampleOrders(CZQClient* pClient) {
     int nWritten = 0;
     auto Report = [&nWritten](const char* pszExport, int rc) {
-        std::printf("%s: %d\n", pszExport, rc);
-        std::fflush(stdout);
-        if (rc == 0) ++nWritten;
+        if (Called(pszExport, rc) == 0) ++nWritten;
     };
     const auto stStock = MakeRecord<StockOrderRecord>(pClient, kStockSample);
     Report("SendStockOrder", SendStockOrder(&stStock));
@@ -203,8 +211,8 @@ int SendSampleOrders(CZQClient* pClient) {
 constexpr int kOrderFamilies = 6;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: zq_example_host --server S --port P --user U [--text N=VALUE]...\n");
+    std::fprintf(stderr, "usage: zq_example_host --server S --port P --user U [--records]"
+                         " [--text N=VALUE]...\n");
     return 2;
 }
 
@@ -214,9 +222,15 @@ int main(int argc, char** argv) {
     std::string strServer, strPort, strUser;
     std::string astrText[12];
     bool abSet[12] = {};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool bRecords = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string strOption = argv[i];
-        const std::string strValue = argv[i + 1];
+        if (strOption == "--records") {
+            bRecords = true;
+            continue;
+        }
+        if (i + 1 >= argc) return Usage();
+        const std::string strValue = argv[++i];
         if (strOption == "--server") {
             strServer = strValue;
         } else if (strOption == "--port") {
@@ -252,46 +266,50 @@ int main(int argc, char** argv) {
     stTable.token_result_event_handler = OnTokenResult;
 
     InitialGlobal();
+    std::printf("InitialGlobal\n");
     CZQClient* pClient = nullptr;
-    int rc = CreateClientInstance(&stTable, &pClient, strUser.c_str());
-    std::printf("CreateClientInstance: %d\n", rc);
-    if (rc != 0) return 1;
-    SetRecordSwitch(pClient, "1");
-    rc = ProxyConnect(pClient, strServer.c_str(), strPort.c_str());
-    std::printf("ProxyConnect: %d\n", rc);
-    if (rc != 0) return 1;
+    if (Called("CreateClientInstance", CreateClientInstance(&stTable, &pClient, strUser.c_str())) != 0)
+        return 1;
+    // A new client's switch is off.
+    if (bRecords) Called("SetRecordSwitch", SetRecordSwitch(pClient, "1"));
+    if (Called("ProxyConnect", ProxyConnect(pClient, strServer.c_str(), strPort.c_str())) != 0)
+        return 1;
 
     LoginWithPassRecord stLogin{};
     stLogin.pClient = pClient;
     for (int i = 0; i < 12; ++i) stLogin.apszText[i] = abSet[i] ? astrText[i].c_str() : nullptr;
-    rc = InitializeWithPass(&stLogin);
-    std::printf("InitializeWithPass: %d\n", rc);
+    const int rc = Called("InitializeWithPass", InitializeWithPass(&stLogin));
 
     int nLogin = -1;
     {
         std::unique_lock<std::mutex> lock(g_mtx);
-        if (rc == 0) g_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_bLoginResult; });
+        if (rc == 0)
+            g_cv.wait_for(lock, std::chrono::seconds(10),
+                          [] { return g_bLoginResult || g_bDisconnected; });
         nLogin = g_nLoginResult;
     }
-    std::printf("login result: %d, IsConnect: %d\n", nLogin, IsConnect(pClient));
+    std::printf("login result: %d\n", nLogin);
+    Called("IsConnect", IsConnect(pClient));
 
     // Each export returns once its frame is written; the replies come later, on
-    // the client's dispatcher thread.
+    // the client's dispatcher thread, unless the link is lost first (a silent
+    // proxy is found out after three heartbeat periods, about 15 seconds).
     int nWritten = 0;
     int nReplies = 0;
     if (nLogin == 0) {
         nWritten = SendSampleOrders(pClient);
         std::unique_lock<std::mutex> lock(g_mtx);
-        g_cv.wait_for(lock, std::chrono::seconds(10), [nWritten] { return g_nReplies >= nWritten; });
+        g_cv.wait_for(lock, std::chrono::seconds(30),
+                      [nWritten] { return g_nReplies >= nWritten || g_bDisconnected; });
         nReplies = g_nReplies;
     }
     std::printf("orders written: %d of %d, replies: %d\n", nWritten, kOrderFamilies, nReplies);
 
-    std::printf("CloseByInstance: %d\n", CloseByInstance(pClient));
+    Called("CloseByInstance", CloseByInstance(pClient));
     {
         std::unique_lock<std::mutex> lock(g_mtx);
         g_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_bDisconnected; });
     }
-    std::printf("IsConnect: %d\n", IsConnect(pClient));
+    Called("IsConnect", IsConnect(pClient));
     return nLogin == 0 && nWritten == kOrderFamilies && nReplies == kOrderFamilies ? 0 : 1;
 }

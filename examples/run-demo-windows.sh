@@ -2,17 +2,29 @@
 # Runs the Windows example host under Wine against a local test proxy, which
 # may be the Linux one or the Windows one (then under Wine as well).
 # Usage: examples/run-demo-windows.sh <wine64> <zq_test_proxy[.exe]> <zq_example_host.exe>
+#            [--records] [-- proxy option...]
+# The options are those of examples/run-demo.sh.
 set -euo pipefail
 wine="$1"
 proxy_program="$2"
 host_program="$3"
+shift 3
+host_options=()
+proxy_options=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --records) host_options+=(--records); shift ;;
+        --) shift; proxy_options=("$@"); break ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
 out="$(mktemp)"
 trap 'kill "${proxy}" 2>/dev/null || true; rm -f "${out}"' EXIT
 
 if [[ ${proxy_program} == *.exe ]]; then
-    "${wine}" "${proxy_program}" --clients 1 --seconds 60 >"${out}" &
+    "${wine}" "${proxy_program}" --clients 1 --seconds 60 ${proxy_options[@]+"${proxy_options[@]}"} >"${out}" &
 else
-    "${proxy_program}" --clients 1 --seconds 60 >"${out}" &
+    "${proxy_program}" --clients 1 --seconds 60 ${proxy_options[@]+"${proxy_options[@]}"} >"${out}" &
 fi
 proxy=$!
 for _ in $(seq 300); do
@@ -28,7 +40,7 @@ ca="$(sed -n 's/^CAFILE=//p' "${out}" | tr -d '\r')"
 echo "--- the example host printed:"
 # The host exits 0 only when the proxy's login answer reached its callback.
 status=0
-SSL_CERT_FILE="${ca}" "${wine}" "${host_program}" \
+SSL_CERT_FILE="${ca}" "${wine}" "${host_program}" ${host_options[@]+"${host_options[@]}"} \
     --server 127.0.0.1 --port "${port}" --user demo \
     --text 1=DEMO000001 --text 2=Y --text 3=demo-password --text 5=01 --text 6=1 \
     --text 7=demo-app --text 8=1.0 --text 9=demo-signature --text 10=demo-certificate \

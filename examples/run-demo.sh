@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Runs the example host against the local test proxy: TLS connect, heartbeat,
 # password login, one order of each family and its reply, close. The host's
-# output comes first, then what the proxy saw and answered.
-# Usage: examples/run-demo.sh [build dir]
+# output comes first (each call and its result, each callback and reply), then
+# what the proxy saw and answered.
+# Usage: examples/run-demo.sh [--records] [build dir] [-- proxy option...]
+#   --records        the host turns the record switch on: trace records too
+#   -- option...     passed to the test proxy (zq_test_proxy --help lists them),
+#                    for example -- --login-result 508
 set -euo pipefail
-build="${1:-build/default}"
+build="build/default"
+host_options=()
+proxy_options=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --records) host_options+=(--records); shift ;;
+        --) shift; proxy_options=("$@"); break ;;
+        *) build="$1"; shift ;;
+    esac
+done
 out="$(mktemp)"
 trap 'kill "${proxy}" 2>/dev/null || true; rm -f "${out}"' EXIT
 
-"${build}/tests/zq_test_proxy" --clients 1 --seconds 30 >"${out}" &
+"${build}/tests/zq_test_proxy" --clients 1 --seconds 60 ${proxy_options[@]+"${proxy_options[@]}"} >"${out}" &
 proxy=$!
 for _ in $(seq 100); do
     grep -q '^CAFILE=' "${out}" && break
@@ -16,11 +29,11 @@ for _ in $(seq 100); do
 done
 port="$(sed -n 's/^PORT=//p' "${out}")"
 ca="$(sed -n 's/^CAFILE=//p' "${out}")"
-[ -n "${port}" ] && [ -n "${ca}" ] || { echo "the test proxy did not start" >&2; exit 1; }
+[ -n "${port}" ] && [ -n "${ca}" ] || { echo "the test proxy did not start" >&2; cat "${out}" >&2; exit 1; }
 
 echo "--- the example host printed:"
 status=0
-SSL_CERT_FILE="${ca}" "${build}/examples/zq_example_host" \
+SSL_CERT_FILE="${ca}" "${build}/examples/zq_example_host" ${host_options[@]+"${host_options[@]}"} \
     --server 127.0.0.1 --port "${port}" --user demo \
     --text 1=DEMO000001 --text 2=Y --text 3=demo-password --text 5=01 --text 6=1 \
     --text 7=demo-app --text 8=1.0 --text 9=demo-signature --text 10=demo-certificate \

@@ -13,6 +13,28 @@
  * the client's own threads unless a callback says otherwise below; a callback
  * must not call back into the library in a way that takes a lock it was called
  * under (named per callback).
+ *
+ * Return quickly from the dispatcher's callbacks (results, replies, the
+ * going-disconnect notice, heartbeat answers). The same thread also answers
+ * the proxy's heartbeat requests, between two callbacks: a callback that takes
+ * long delays those answers, and the proxy may take the silence for a lost
+ * link. Received frames wait for the dispatcher in a queue without a bound, so
+ * a slow callback also lets memory grow. Hand long work to a thread of your
+ * own.
+ *
+ * Output: the library writes to the process's standard output only when
+ * ProxyConnect fails, and to standard error only when the record switch is
+ * set; nothing else, and no files.
+ *   - ProxyConnect code 2 (the TCP connect failed): one line on standard
+ *     output, a fixed text in code page 950 (in plain words "connection
+ *     failed, error code: ") followed by the error text, such as
+ *     "10061, WSAECONNREFUSED", and a line end.
+ *   - ProxyConnect code 1 (the socket interface could not start): on standard
+ *     output "WSAStartup()fail:", the error text and the two characters "/n",
+ *     with no line end.
+ *   - each SetRecordSwitch call that sets the switch: one line on standard
+ *     error, "m_bIsSwitchOn=1, strType=<the text given>\n" (0 when off).
+ * Both standard-output texts are flushed at once.
  */
 #ifndef ZQPROXYLIB_H
 #define ZQPROXYLIB_H
@@ -46,19 +68,51 @@ typedef struct CZQClient CZQClient;
  * ------------------------------------------------------------------------- */
 
 /* Slots 0 and 13: result number (pointer to a copy, valid during the call) and
- * the client's current token. Dispatcher thread, no lock held. */
+ * the client's current token (at most 100 bytes; empty until a result brought
+ * one). Dispatcher thread, no lock held.
+ *
+ * The result number comes from the 4-byte code text of the proxy's result
+ * frame, compared exactly ("0000" and "00" are not "000"):
+ *   slot 0, password login (frame 0x21):
+ *     "000" 0, "508" 1, "600" 2, "602" 3, "603" 4, "604" 5, "608" 6, "403" 7,
+ *     "1003" 8, "1010" 9, "1011" 10, any other code 11.
+ *   slot 13, token update (frame 0x25):
+ *     "000" 0, "002" 0, "100" 1, "101" 2, "102" 3, "500" 4, "507" 5, "1010" 6,
+ *     "1011" 7, "1003" 8, any other code 9.
+ * Only result 0 of slot 0 logs the client in: its status becomes 2 (unless it
+ * is already 3). Any other login result leaves the status as it was: a client
+ * that was only connected (status 1) stays so. A token update never changes
+ * the status.
+ * Result 0 (of either slot) takes the frame's token as the client's token
+ * before the call; any other result passes the token of an earlier result. */
 typedef void(ZQ_CALL *ZQTokenResultHandler)(const char *pszLoginID, int32_t *pnResult,
                                              const char *pszToken);
-/* Slot 1: result number. Dispatcher thread, no lock held. */
+/* Slot 1: result number of a session login (frame 0x23), from the code text
+ * as for slots 0 and 13:
+ *   "000" 0, "100" 1, "101" 2, "102" 3, "500" 4, "403" 5, "1003" 6, "1010" 7,
+ *   "1011" 8, any other code 9.
+ * Only result 0 logs the client in (status 2, unless it is already 3); a
+ * session login carries no token. Dispatcher thread, no lock held. */
 typedef void(ZQ_CALL *ZQResultHandler)(const char *pszLoginID, int32_t *pnResult);
 /* Slot 2: the link is gone. Reader thread, under the library's registry lock:
  * do not call CreateClientInstance or ProxyConnect from inside it. */
 typedef void(ZQ_CALL *ZQDisconnectHandler)(const char *pszLoginID);
-/* Slots 3, 5, 6, 7, 12: code, message, texts A, B, C. Dispatcher thread. */
+/* Slots 3, 5, 6, 7, 12: code, message, texts A, B, C. Dispatcher thread, no
+ * lock held.
+ * Each text is a fixed-width field of the proxy's reply, zero-padded on the
+ * wire: it arrives cut at its first zero byte, and whole (terminated by the
+ * library) when it fills its width. At most: code 4 bytes, message 512, A 20,
+ * B 20, C 100. The code is a text, such as "000", not a number: compare it as
+ * a text ("000" and "0" differ). The bytes are passed as the proxy sent them,
+ * with no conversion: a Chinese text arrives in the proxy's code page (950 for
+ * Traditional Chinese), not in UTF-8. What each code and text means is the
+ * proxy's to say; the library only delivers them. */
 typedef void(ZQ_CALL *ZQReplyHandler)(const char *pszLoginID, const char *pszCode,
                                       const char *pszMessage, const char *pszTextA,
                                       const char *pszTextB, const char *pszTextC);
-/* Slot 4: as ZQReplyHandler plus texts D (one character) and E. Dispatcher thread. */
+/* Slot 4: as ZQReplyHandler plus texts D (at most 1 byte: empty when its byte
+ * is zero) and E (at most 8 bytes), read the same way. Dispatcher thread, no
+ * lock held. */
 typedef void(ZQ_CALL *ZQStockReplyHandler)(const char *pszLoginID, const char *pszCode,
                                            const char *pszMessage, const char *pszTextA,
                                            const char *pszTextB, const char *pszTextC,
@@ -72,7 +126,10 @@ typedef void(ZQ_CALL *ZQGoingDisconnectHandler)(const char *pszLoginID, const ch
 typedef void(ZQ_CALL *ZQHeartbeatHandler)(const char *pszLoginID, const char *pszType,
                                           const char *pszFrame);
 /* Slot 10: a record: type "0" receive, "1" send, "2" event, "3" short transfer;
- * the line begins "LibVer=1.0.7, ". May run on several threads at once; may run
+ * the line begins "LibVer=1.0.7, ". A new client's record switch is off: until
+ * SetRecordSwitch turns it on, only the records that pass it anyway come here
+ * (a failed connect, a close, a going-disconnect notice, the offline probe's
+ * report, a missing callback). May run on several threads at once; may run
  * under the send lock, the record-switch lock or the registry lock. */
 typedef void(ZQ_CALL *ZQRecordHandler)(const char *pszLoginID, const char *pszType,
                                        const char *pszLine);
@@ -116,10 +173,15 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  *      (ssl_disconnect_event_handler) has run.
  *   3  pTable, ppClient or pszUserID is null; nothing changed
  *  -1  out of memory or a system failure; nothing changed
+ * *ppClient must hold null or a handle that this library stored there: the
+ * library reads the status of the client it holds.
  * A client already in *ppClient is freed when its status is 3 (after its threads
  * have ended, which may take up to one receive time-out); a client in any other
- * status is left alone and *ppClient is overwritten. Do not call this from a
- * callback of the client held in *ppClient. */
+ * status is left alone and *ppClient is overwritten. This is the only way a
+ * client is freed: there is no call that frees one by itself, so a client that
+ * the host lets go of in status 0, 1 or 2 stays in memory. Once freed, its
+ * handle, and every copy the host kept of it, must not be passed to any call.
+ * Do not call this from a callback of the client held in *ppClient. */
 ZQ_API int ZQ_CALL CreateClientInstance(EventHandlerTable *pTable, CZQClient **ppClient,
                                         const char *pszUserID);
 
@@ -139,6 +201,9 @@ ZQ_API int ZQ_CALL CloseByInstanceNew(CZQClient *pClient, int32_t nType);
 
 /* Sets the record switch from the first character of pszType: "0" exactly turns
  * ordinary records off, any other text beginning with '0' or '1' turns them on.
+ * The switch of a new client is off; ProxyConnect does not change it, and it
+ * may be set in any status. Each call that returns 0 writes one line to
+ * standard error (see the top of this header).
  *   0  set; slot 11 reports the new mode
  *   1  InitialGlobal has not been called
  *   2  null handle
@@ -156,11 +221,38 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * ------------------------------------------------------------------------- */
 
 /* Connects a new client (status 0) to the proxy over TLS 1.2 and starts its
- * threads. pszServer: an IPv4 address (alone, or followed by a blank or a colon
- * and a port, which is ignored), "http://" or "https://" and an address with a
- * path, or a host name that contains the configured suffix. pszPort: decimal.
+ * threads.
+ *
+ * pszServer takes the first of these forms that fits; every comparison is
+ * case-sensitive and starts at the text's first character:
+ *   a. "http://" or "https://", an address, "/" and anything: the address;
+ *   b. "http://" or "https://" and any text that holds the host-name suffix;
+ *   c. an address alone;
+ *   d. an address, one white-space character and digits; or an address, ":"
+ *      and digits: the address (the digits are ignored; after a white-space
+ *      character other than a blank, with no blank in the text, the whole text
+ *      is taken as the address);
+ *   e. any other text that holds the host-name suffix.
+ * Any other text returns 6. An address is four runs of digits, each two joined
+ * by any one character (not only a dot); it is not checked further, and one
+ * that does not convert connects to 255.255.255.255. In b and e the host name
+ * is the text up to and including the suffix's first occurrence (a port or path
+ * after it is dropped), and it is looked up by name, IPv4, first address. The
+ * host-name suffix is fixed when the library is built, by the CMake setting
+ * ZQ_HOST_NAME_SUFFIX; the default is ".com.tw".
+ *
+ * pszPort is read as atoi reads it: leading white space, an optional sign, then
+ * digits up to the first other character; a text without digits gives 0. The
+ * port is the low 16 bits of that value, with no range check ("443" 443, "abc"
+ * 0, "70000" 4464, "-1" 65535). A port inside pszServer is never used.
+ *
  * The certificate must chain to a trusted root, be unexpired and match
- * pszServer exactly as given.
+ * pszServer exactly as given, not the address it resolved to: OpenSSL's
+ * host-name match against the certificate's DNS names (against its subject's
+ * common name when it has none). An IP-address entry of the certificate never
+ * matches. So only forms c (an address that the certificate names as a DNS
+ * name or common name) and e without anything after the suffix (a host name
+ * alone) can pass; a text with a scheme, a port or a path returns 5.
  *   0  connected: status 1, the first heartbeat request sent
  *   1  the socket interface could not start
  *   2  the TCP connect failed
@@ -206,6 +298,13 @@ ZQ_API int ZQ_CALL ProxyConnect(CZQClient *pClient, const char *pszServer, const
  * their place, and each has a maximum length in bytes (below). A text longer
  * than its field is never sent cut: its rule fails first. The texts without a
  * rule are sent cut to their field's width.
+ *
+ * No request looks at the client's status. On a connected client that has not
+ * logged in (status 1), every request, orders included, is written like any
+ * other and left to the proxy: whatever it answers, or its silence, is what
+ * the host gets. On a client never connected (status 0) the write fails: the
+ * call returns its write-failed code and the client goes to status 3 for good,
+ * so that ProxyConnect on it returns 12; create a new client to connect.
  *
  * Each call checks the texts in the order listed, lays out the request and
  * writes it whole, then returns at once: the answer comes later to

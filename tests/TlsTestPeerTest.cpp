@@ -123,6 +123,29 @@ TEST(TlsTestPeer, CloseAndResetEndTheClientAndTheNextOneIsServed) {
     }
 }
 
+// Two answers to each request, as a proxy gives a result and then a reply: with
+// Nagle's rule the second waits for the client's delayed acknowledgement, some
+// 40 ms a round on Linux.
+TEST(TlsTestPeer, NoDelaySendsTheSecondAnswerAtOnce) {
+    PeerOptions stOptions;
+    stOptions.bNoDelay = true;
+    TlsTestPeer peer(stOptions);
+    TestTlsClient client(peer.Port(), TestTlsClient::Chain::TestCa);
+    ASSERT_TRUE(client.Connected());
+    constexpr int kRounds = 30;
+    const auto tStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(client.Write(kHtbt));
+        ASSERT_TRUE(peer.WaitForFrames(static_cast<size_t>(i + 1), 2s));
+        ASSERT_TRUE(peer.Send("a"));
+        ASSERT_TRUE(peer.Send("b"));
+        ASSERT_EQ(client.Read(kHtbr.size() + 2, 2s), kHtbr + "ab");
+    }
+    const auto tTaken = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - tStart);
+    EXPECT_LT(tTaken.count(), (kRounds * 10ms).count());
+}
+
 TEST(TlsTestPeer, StalledPeerAcceptsAndNeverAnswers) {
     TlsTestPeer peer(PeerOptions{TestCert::Server, false});
     const plat::Socket nFd = zqtest::ConnectLoopback(peer.Port());

@@ -1,19 +1,9 @@
-# Runs examples/run-demo.sh (or, given WINE, examples/run-demo-windows.sh) and
-# checks that the example host got a reply of each order family back, carrying
-# the texts its order sent.
-#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -P CheckDemo.cmake
-#   cmake -DSOURCE_DIR=... -DWINE=... -DPROXY=... -DHOST=... -P CheckDemo.cmake
-if(WINE)
-    set(demo ${SOURCE_DIR}/examples/run-demo-windows.sh ${WINE} ${PROXY} ${HOST})
-else()
-    set(demo ${SOURCE_DIR}/examples/run-demo.sh ${BUILD_DIR})
-endif()
-execute_process(COMMAND ${demo} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-message("${out}${err}")
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${demo} ended with ${rc}")
-endif()
-
+# Runs examples/run-demo.sh (or, given WINE, examples/run-demo-windows.sh) in
+# one of the modes below and checks what the example host printed: its exit
+# status, the lines it must show and the lines it must not.
+#   cmake -DMODE=... -DSOURCE_DIR=... -DBUILD_DIR=... -P CheckDemo.cmake
+#   cmake -DMODE=... -DSOURCE_DIR=... -DWINE=... -DPROXY=... -DHOST=... -P CheckDemo.cmake
+# Every pattern is matched against the host's output; [DEMO] lines are callbacks.
 set(replies
     "stock reply code=000 [^\n]* A=STOCK-3 B=STOCK-4 C=STOCK-6 D=B E=20261230\n"
     "futures and options reply code=000 [^\n]* A=FUT-4 B=FUT-5 C=FUT-6\n"
@@ -21,12 +11,78 @@ set(replies
     "overseas futures reply code=000 [^\n]* A=OFUT-4 B=OFUT-5 C=OFUT-6\n"
     "overseas bond reply code=000 [^\n]* A=BOND-4 B=BOND-5 C=BD-6\n"
     "split reply code=000 [^\n]* A=SPLIT-4 B=SPLIT-5 C=SPLIT-6\n")
-set(missing "")
-foreach(reply IN LISTS replies)
-    if(NOT out MATCHES "\\[DEMO\\] ${reply}")
-        string(APPEND missing "  ${reply}")
+set(trace_record "\\[DEMO\\] record [0-3] LibVer=1\\.0\\.7, SSL")
+set(disconnected "\\[DEMO\\] disconnected \n")
+
+# Per mode: the demo's options, the host's exit status, what must and what
+# must not show.
+set(reject "")
+if(MODE STREQUAL "default")
+    # Each call and its result, each callback and reply, no trace records.
+    set(options "")
+    set(status 0)
+    list(TRANSFORM replies PREPEND "\\[DEMO\\] " OUTPUT_VARIABLE expect)
+    list(APPEND expect "ProxyConnect: 0\n" "InitializeWithPass: 0\n" "SendSplitOrder: 0\n"
+         "\\[DEMO\\] login result 0 token=TOKEN1\n" "CloseByInstance: 1\n" "${disconnected}")
+    set(reject "${trace_record}")
+elseif(MODE STREQUAL "records")
+    set(options --records)
+    set(status 0)
+    set(expect "SetRecordSwitch: 0\n" "${trace_record}Send" "${trace_record}Recv")
+elseif(MODE STREQUAL "login_refused")
+    set(options -- --login-result 508)
+    set(status 1)
+    set(expect "\\[DEMO\\] login result 1 token=\n" "IsConnect: 1\n" "orders written: 0 of 6")
+elseif(MODE STREQUAL "order_refused")
+    set(options -- --order-code 999)
+    set(status 0)
+    string(REPLACE "code=000" "code=999" expect "${replies}")
+    list(TRANSFORM expect PREPEND "\\[DEMO\\] ")
+elseif(MODE STREQUAL "reset")
+    # The header read that fails is a heartbeat trigger; its request fails too.
+    set(options -- --reset-after 4)
+    set(status 1)
+    set(expect "orders written: 6 of 6, replies: [0-2]\n" "${disconnected}")
+elseif(MODE STREQUAL "going_disconnect")
+    set(options -- --going-disconnect X)
+    set(status 1)
+    set(expect "\\[DEMO\\] going disconnect X\n" "${disconnected}")
+elseif(MODE STREQUAL "silent")
+    # Two heartbeat requests go unanswered after the one of the connect, then
+    # the third trigger declares the link lost.
+    set(options -- --silent-after-login)
+    set(status 1)
+    set(heartbeat "\\[DEMO\\] heartbeat 0 <ESC>0HTBT\n")
+    set(expect "SendSplitOrder: 0\n.*${heartbeat}.*${heartbeat}.*${disconnected}"
+         "orders written: 6 of 6, replies: 0\n")
+else()
+    message(FATAL_ERROR "unknown demo mode '${MODE}'")
+endif()
+
+if(WINE)
+    set(demo ${SOURCE_DIR}/examples/run-demo-windows.sh ${WINE} ${PROXY} ${HOST})
+else()
+    set(demo ${SOURCE_DIR}/examples/run-demo.sh ${BUILD_DIR})
+endif()
+execute_process(COMMAND ${demo} ${options} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+message("${out}${err}")
+string(FIND "${out}" "--- the test proxy printed:" host_end)
+string(SUBSTRING "${out}" 0 ${host_end} host_out)
+
+set(faults "")
+if(NOT rc EQUAL status)
+    string(APPEND faults "  the demo ended with ${rc}, not ${status}\n")
+endif()
+foreach(pattern IN LISTS expect)
+    if(NOT host_out MATCHES "${pattern}")
+        string(APPEND faults "  missing: ${pattern}\n")
     endif()
 endforeach()
-if(missing)
-    message(FATAL_ERROR "replies missing from the host's output:\n${missing}")
+foreach(pattern IN LISTS reject)
+    if(host_out MATCHES "${pattern}")
+        string(APPEND faults "  present: ${pattern}\n")
+    endif()
+endforeach()
+if(faults)
+    message(FATAL_ERROR "demo mode ${MODE}, ${demo} ${options}:\n${faults}")
 endif()

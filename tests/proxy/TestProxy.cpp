@@ -1,15 +1,14 @@
 // A local proxy for trying the library: the test peer with fresh certificates.
 // It answers heartbeats, answers each password login with a "000" result and a
 // token, and answers each order request with a "000" reply of its family that
-// echoes a few of the order's short texts. The first lines it prints tell a
-// host where to connect and which CA to trust:
+// echoes a few of the order's short texts. Options make it fail in the ways a
+// host must handle (--help lists them). The first lines it prints tell a host
+// where to connect and which CA to trust:
 //   PORT=<port>
 //   CAFILE=<path>
 // Then one line per frame received and per answer. It prints the bytes of
 // heartbeat frames only: login and order requests can carry credentials, so
 // of those it names the request and prints only the texts it echoes.
-// It ends after --clients N clients (default 1) have come and gone, or after
-// --seconds S (default 60).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +31,7 @@ namespace {
 
 constexpr unsigned char kPasswordLogin = 0x20;
 constexpr unsigned char kPasswordLoginResult = 0x21;
+constexpr unsigned char kGoingDisconnect = 0x32;
 constexpr int kHeartbeatLength = 6;
 
 // The request texts that fill a reply's texts A, B, C and, in the stock
@@ -95,10 +95,12 @@ std::string Printable(const std::string& strFrame) {
     return strOut;
 }
 
-void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const OrderAnswer& a) {
+void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const OrderAnswer& a,
+                 const std::string& strCode) {
     std::string strBody(static_cast<size_t>(ReceivedBodyLength(a.uReply)), '\0');
-    Put(strBody, kReplyFields[kReplyCode], "000");
-    Put(strBody, kReplyFields[kReplyMessage], std::string(a.pszName) + " accepted by the test proxy");
+    Put(strBody, kReplyFields[kReplyCode], strCode);
+    Put(strBody, kReplyFields[kReplyMessage],
+        std::string(a.pszName) + (strCode == "000" ? " accepted" : " refused") + " by the test proxy");
     std::string strEchoed;
     for (size_t i = 0; i < std::size(a.anEchoedSlot) && a.anEchoedSlot[i] != 0; ++i) {
         const std::string strText = RequestText(f.strFrame, *a.pRequest, a.anEchoedSlot[i]);
@@ -106,27 +108,116 @@ void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const Or
         strEchoed += " " + std::string(1, static_cast<char>('A' + i)) + "=" + Printable(strText);
     }
     peer.SendFrame(a.uReply, strBody);
-    std::printf("answered with reply 0x%02X, code 000,%s\n", a.uReply, strEchoed.c_str());
+    std::printf("answered with reply 0x%02X, code %s,%s\n", a.uReply, strCode.c_str(),
+                strEchoed.c_str());
+}
+
+// What the proxy does; the defaults answer everything with success.
+struct Settings {
+    int nClients = 1;
+    int nSeconds = 60;
+    std::string strLoginCode = "000";
+    std::string strOrderCode = "000";
+    bool bSilentAfterLogin = false;
+    int nResetAfter = 0;  // 0: never
+    std::string strGoingDisconnect;  // the reason byte; empty: no notice
+};
+
+struct Option {
+    const char* pszName;
+    const char* pszValue;  // null for an option without a value
+    const char* pszHelp;
+    void (*pfnSet)(Settings&, const char*);
+};
+
+const Option kOptions[] = {
+    {"--clients", "N", "end once N clients have come and gone (default 1)",
+     [](Settings& s, const char* v) { s.nClients = std::atoi(v); }},
+    {"--seconds", "S", "end after S seconds in any case (default 60)",
+     [](Settings& s, const char* v) { s.nSeconds = std::atoi(v); }},
+    {"--login-result", "CODE",
+     "answer each password login with CODE, at most 4 characters\n"
+     "                         (default 000: logged in)",
+     [](Settings& s, const char* v) { s.strLoginCode = v; }},
+    {"--order-code", "CODE", "answer each order with a reply of code CODE (default 000)",
+     [](Settings& s, const char* v) { s.strOrderCode = v; }},
+    {"--silent-after-login", nullptr,
+     "after answering a login, answer nothing more, heartbeats included (for the\n"
+     "                         rest of the run): the host detects the loss in about 15 s",
+     [](Settings& s, const char*) { s.bSilentAfterLogin = true; }},
+    {"--reset-after", "N", "reset the connection (TCP RST) once N frames have come in",
+     [](Settings& s, const char* v) { s.nResetAfter = std::atoi(v); }},
+    {"--going-disconnect", "R",
+     "after answering a login, send a going-disconnect notice with reason byte R,\n"
+     "                         answer nothing more and close the link half a second later",
+     [](Settings& s, const char* v) { s.strGoingDisconnect = v; }},
+    {"--help", nullptr, "print this and end", nullptr},
+};
+
+void Usage(std::FILE* pOut) {
+    std::fprintf(pOut, "usage: zq_test_proxy [option]...\n");
+    for (const Option& o : kOptions) {
+        const std::string strName =
+            std::string(o.pszName) + (o.pszValue ? std::string(" ") + o.pszValue : "");
+        std::fprintf(pOut, "  %-22s %s\n", strName.c_str(), o.pszHelp);
+    }
+}
+
+// -1: go on; otherwise the exit status.
+int ParseOptions(int argc, char** argv, Settings& stSettings) {
+    for (int i = 1; i < argc; ++i) {
+        const Option* pOption = nullptr;
+        for (const Option& o : kOptions)
+            if (std::strcmp(argv[i], o.pszName) == 0) pOption = &o;
+        if (pOption == nullptr || (pOption->pszValue && i + 1 >= argc)) {
+            std::fprintf(stderr, "zq_test_proxy: %s: %s\n", argv[i],
+                         pOption ? "needs a value" : "unknown option");
+            Usage(stderr);
+            return 2;
+        }
+        if (pOption->pfnSet == nullptr) {
+            Usage(stdout);
+            return 0;
+        }
+        pOption->pfnSet(stSettings, pOption->pszValue ? argv[++i] : nullptr);
+    }
+    if (stSettings.strLoginCode.size() > kCodeWidth || stSettings.strOrderCode.size() > kCodeWidth ||
+        stSettings.strGoingDisconnect.size() > 1) {
+        std::fprintf(stderr, "zq_test_proxy: a code has at most %zu characters, a reason one\n",
+                     kCodeWidth);
+        return 2;
+    }
+    return -1;
+}
+
+void AnswerLogin(zqtest::TlsTestPeer& peer, const std::string& strCode, int nToken) {
+    std::string strBody(static_cast<size_t>(ReceivedBodyLength(kPasswordLoginResult)), '\0');
+    const std::string strToken = "TOKEN" + std::to_string(nToken);
+    strBody.replace(kCodeOffset, strCode.size(), strCode);
+    strBody.replace(kTokenOffset, strToken.size(), strToken);
+    peer.SendFrame(kPasswordLoginResult, strBody);
+    std::printf("answered with result %s and token %s\n", strCode.c_str(), strToken.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int nClients = 1;
-    int nSeconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string strOption = argv[i];
-        if (strOption == "--clients") nClients = std::atoi(argv[i + 1]);
-        else if (strOption == "--seconds") nSeconds = std::atoi(argv[i + 1]);
-    }
-    zqtest::TlsTestPeer peer;
+    Settings stSettings;
+    if (const int nExit = ParseOptions(argc, argv, stSettings); nExit >= 0) return nExit;
+    // A reply right after another must not wait for the host's delayed
+    // acknowledgement.
+    zqtest::PeerOptions stPeerOptions;
+    stPeerOptions.bNoDelay = true;
+    zqtest::TlsTestPeer peer(stPeerOptions);
     std::printf("PORT=%s\nCAFILE=%s\n", peer.PortText().c_str(),
                 zqtest::TestPki::Get().CaFile().c_str());
     std::fflush(stdout);
 
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(stSettings.nSeconds);
     size_t nSeen = 0;
     int nToken = 0;
+    bool bSilent = false;  // answers nothing more on this link
+    std::chrono::steady_clock::time_point tCloseAt{};  // set: close the link then
     while (std::chrono::steady_clock::now() < tEnd) {
         peer.WaitForFrames(nSeen + 1, std::chrono::milliseconds(100));
         const auto vFrames = peer.Frames();
@@ -139,20 +230,41 @@ int main(int argc, char** argv) {
             else if (f.strFrame.size() <= kHeartbeatLength) strWhat = Printable(f.strFrame);
             std::printf("received type 0x%02X, %zu bytes: %s\n", f.uType, f.strFrame.size(),
                         strWhat.c_str());
-            if (pAnswer) {
-                AnswerOrder(peer, f, *pAnswer);
+            if (bSilent) {
+                // nothing
+            } else if (pAnswer) {
+                AnswerOrder(peer, f, *pAnswer, stSettings.strOrderCode);
             } else if (f.uType == kPasswordLogin) {
-                std::string strBody(static_cast<size_t>(ReceivedBodyLength(kPasswordLoginResult)),
-                                    '\0');
-                const std::string strToken = "TOKEN" + std::to_string(++nToken);
-                strBody.replace(kCodeOffset, 3, "000");
-                strBody.replace(kTokenOffset, strToken.size(), strToken);
-                peer.SendFrame(kPasswordLoginResult, strBody);
-                std::printf("answered with result 000 and token %s\n", strToken.c_str());
+                AnswerLogin(peer, stSettings.strLoginCode, ++nToken);
+                if (stSettings.bSilentAfterLogin) {
+                    peer.GoSilent();
+                    bSilent = true;
+                    std::printf("silent from now on\n");
+                }
+                if (!stSettings.strGoingDisconnect.empty()) {
+                    peer.SendFrame(kGoingDisconnect, stSettings.strGoingDisconnect);
+                    peer.GoSilent();
+                    bSilent = true;
+                    tCloseAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                    std::printf("sent a going-disconnect notice, reason %s\n",
+                                stSettings.strGoingDisconnect.c_str());
+                }
+            }
+            if (stSettings.nResetAfter > 0 && nSeen + 1 == static_cast<size_t>(stSettings.nResetAfter)) {
+                peer.Reset();
+                std::printf("reset the connection after %d frames\n", stSettings.nResetAfter);
             }
             std::fflush(stdout);
         }
-        if (peer.ClientCount() >= nClients && peer.WaitForClientGone(std::chrono::milliseconds(0)))
+        if (tCloseAt != std::chrono::steady_clock::time_point{} &&
+            std::chrono::steady_clock::now() >= tCloseAt) {
+            peer.Close();
+            tCloseAt = {};
+            std::printf("closed the link\n");
+            std::fflush(stdout);
+        }
+        if (peer.ClientCount() >= stSettings.nClients &&
+            peer.WaitForClientGone(std::chrono::milliseconds(0)))
             break;
     }
     std::printf("proxy done\n");

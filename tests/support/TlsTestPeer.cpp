@@ -184,6 +184,7 @@ void TlsTestPeer::Run() {
 void TlsTestPeer::Serve(plat::Socket nFd) {
     Connection c;
     c.nFd = nFd;
+    if (m_stOptions.bNoDelay) plat::SetNoDelay(nFd);
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         ++m_nAccepted;

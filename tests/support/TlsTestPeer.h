@@ -35,6 +35,9 @@ struct PeerOptions {
     // Answer each request (every frame but a heartbeat) with a stock order
     // reply of code "000", as a proxy answers orders.
     bool bAnswerRequests = false;
+    // TCP_NODELAY on each accepted socket: a frame sent right after another goes
+    // out at once instead of waiting for the client's delayed acknowledgement.
+    bool bNoDelay = false;
 };
 
 struct PeerFrame {
