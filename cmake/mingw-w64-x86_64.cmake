@@ -14,6 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# A project that uses an installed ZQProxyLib names its prefix with
+# -DCMAKE_PREFIX_PATH: those prefixes are roots too, so that their packages
+# are found while the build machine's own stay hidden.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 
 # Every program and DLL is self-contained: the C++ runtime, libgcc and
 # winpthreads are linked in, so a program needs only system DLLs beside it.

@@ -1,7 +1,8 @@
 # Reads the DLL's export and import tables with objdump: the exports must be
 # exactly the public header's functions, by their undecorated names, and the
-# imports only DLLs that every Windows system has.
-#   cmake -DOBJDUMP=... -DDLL=... -DHEADER=... -P CheckDllTables.cmake
+# imports only DLLs that every Windows system has. With DEF, the module
+# definition file must list exactly the same functions.
+#   cmake -DOBJDUMP=... -DDLL=... -DHEADER=... [-DDEF=...] -P CheckDllTables.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE strDump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump -p ${DLL} failed: ${rc}")
@@ -46,6 +47,19 @@ if(NOT lExported STREQUAL lDeclared)
     set(lExtra ${lExported})
     list(REMOVE_ITEM lExtra ${lDeclared})
     message(FATAL_ERROR "export table differs from the header\n  missing: ${lMissing}\n  extra: ${lExtra}")
+endif()
+
+if(DEF)
+    file(STRINGS ${DEF} lDefined)
+    list(POP_FRONT lDefined strLibrary strExports)
+    if(NOT strLibrary STREQUAL "LIBRARY ZQProxyLib.dll" OR NOT strExports STREQUAL "EXPORTS")
+        message(FATAL_ERROR "${DEF} does not begin with LIBRARY ZQProxyLib.dll and EXPORTS")
+    endif()
+    list(TRANSFORM lDefined STRIP)
+    list(SORT lDefined)
+    if(NOT lDefined STREQUAL lDeclared)
+        message(FATAL_ERROR "${DEF} differs from the header\n  def: ${lDefined}\n  header: ${lDeclared}")
+    endif()
 endif()
 
 set(reSystem "^(KERNEL32|USER32|ADVAPI32|GDI32|WS2_32|IPHLPAPI|CRYPT32|BCRYPT|NTDLL|MSVCRT|UCRTBASE|API-MS-WIN-[A-Z0-9-]+)\\.DLL$")

@@ -6,8 +6,10 @@
 
 int main(void) {
     int nLevel;
+    int nSwitch;
     InitialGlobal();
     nLevel = GetCustomerLevel();
-    printf("customer level %d\n", nLevel);
-    return nLevel == 1 ? 0 : 1;
+    nSwitch = SetRecordSwitch(NULL, "1");
+    printf("customer level %d, record switch of a null client %d\n", nLevel, nSwitch);
+    return nLevel == 1 && nSwitch == 2 ? 0 : 1;
 }
