@@ -32,6 +32,7 @@ TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
 
     PeerOptions stOptions;
     stOptions.bAnswerRequests = true;  // the proxy's replies cross the handshake
+    stOptions.bNoDelay = true;         // handshake messages go out without waiting for acknowledgements
     TlsTestPeer peer(stOptions);
     EventHandlerTable t = zqtest::RecordingTable();
     CZQClient* p = nullptr;
