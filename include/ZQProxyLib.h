@@ -35,6 +35,12 @@
  *   - each SetRecordSwitch call that sets the switch: one line on standard
  *     error, "m_bIsSwitchOn=1, strType=<the text given>\n" (0 when off).
  * Both standard-output texts are flushed at once.
+ *
+ * A callback that throws an exception on one of the client's threads ends that
+ * thread's work: the client goes offline (status 3) and its disconnect
+ * callback follows, unless that is the callback that threw. Nothing of the
+ * client is left open or allocated once it is freed. Do not rely on this: a
+ * callback should return normally.
  */
 #ifndef ZQPROXYLIB_H
 #define ZQPROXYLIB_H
@@ -175,8 +181,10 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  *  -1  out of memory or a system failure; nothing changed
  * *ppClient must hold null or a handle that this library stored there: the
  * library reads the status of the client it holds.
- * A client already in *ppClient is freed when its status is 3 (after its threads
- * have ended, which may take up to one receive time-out); a client in any other
+ * A client already in *ppClient is freed when its status is 3, after its threads
+ * have ended: at once after its disconnect callback has returned, except that
+ * a client closed by CloseByInstance whose proxy has not closed its side may
+ * still wait for it, up to one receive time-out (5 s); a client in any other
  * status is left alone and *ppClient is overwritten. This is the only way a
  * client is freed: there is no call that frees one by itself, so a client that
  * the host lets go of in status 0, 1 or 2 stays in memory. Once freed, its
@@ -190,13 +198,25 @@ ZQ_API int ZQ_CALL CreateClientInstance(EventHandlerTable *pTable, CZQClient **p
 ZQ_API int ZQ_CALL IsConnect(CZQClient *pClient);
 
 /* Closes a connected or logged-in client.
- *   1  the client was in status 1 or 2 and is now closing (status 3); the
- *      disconnect callback follows within one receive time-out
+ *   1  the client was in status 1 or 2 and is now closing (status 3)
  *   0  null handle, or the client was not connected; nothing changed
+ * The close does not wait. Every request that returned 0 before it still
+ * reaches the proxy: the reader stops at once; it shuts the link's sending
+ * side (after the TLS close notice, which goes out only if the reader was not
+ * waiting for a frame at that moment: a wait that ends at status 3 counts as a
+ * failed read), then reads and drops what the proxy still sends until the
+ * proxy closes its side, so that closing the socket resets nothing the proxy
+ * has not read. Then the socket is closed,
+ * the login ID is free again and the disconnect callback runs: a few
+ * milliseconds after the close when the proxy closes at once, at the latest
+ * one receive time-out (5 s) after it when the proxy does not.
+ * A link lost without a close (a proxy that closed or went silent, a failed
+ * write) is closed at once, without that wait.
  * The close is reported with record type "2" even when the record switch is off;
  * after it no further record of this client reaches the host. */
 ZQ_API int ZQ_CALL CloseByInstance(CZQClient *pClient);
-/* As CloseByInstance; nType only appears in the close record. */
+/* As CloseByInstance, with the same wait; nType only appears in the close
+ * record. */
 ZQ_API int ZQ_CALL CloseByInstanceNew(CZQClient *pClient, int32_t nType);
 
 /* Sets the record switch from the first character of pszType: "0" exactly turns
@@ -285,7 +305,12 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * CloseByInstance returns 0 and closes nothing.
  * Each write to the proxy is bounded by a send time-out of 5 seconds: a proxy
  * that stops reading takes the client offline instead of blocking the sending
- * thread. Reads time out after 5 seconds and drive the heartbeat. */
+ * thread. Reads time out after 5 seconds and drive the heartbeat. These bounds
+ * hold however often the process receives signals.
+ * The proxy may renegotiate TLS at any time. Only the client's reader thread
+ * moves a renegotiation on; a request sent meanwhile waits for it to end,
+ * within the same send time-out, and is then written. A heartbeat request that
+ * falls due during a renegotiation is counted but not written. */
 ZQ_API int ZQ_CALL ProxyConnect(CZQClient *pClient, const char *pszServer, const char *pszPort);
 
 /* ---------------------------------------------------------------------------
