@@ -329,7 +329,7 @@ void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
             nPos += nFrame;
             if (m_bAnswering && strFrame == kHeartbeatRequest)
                 c.deqSends.push_back({kHeartbeatAnswer, nullptr});
-            m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
+            if (m_stOptions.bKeepFrames) m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
         }
         c.strIn.erase(0, nPos);
         if (!c.bInSync) {

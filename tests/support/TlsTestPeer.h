@@ -32,6 +32,9 @@ struct PeerOptions {
     bool bHandshake = true;
     // Answer each heartbeat request "\x1B" "0HTBT" with "\x1B" "1HTBR".
     bool bAnswerHeartbeats = true;
+    // False: received frames are cut but not kept, so that a long run of
+    // clients leaves the test's heap as it found it (Frames stays empty).
+    bool bKeepFrames = true;
 };
 
 struct PeerFrame {

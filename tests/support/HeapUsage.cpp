@@ -1,0 +1,31 @@
+#include "tests/support/HeapUsage.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#endif
+
+namespace zqtest {
+
+bool HeapBytesInUse(size_t& nBytes) {
+    nBytes = 0;
+#ifdef _WIN32
+    // Room for heaps made meanwhile; made before the walk, which must not allocate.
+    std::vector<HANDLE> vHeaps(::GetProcessHeaps(0, nullptr) + 16);
+    const DWORD dwHeaps = ::GetProcessHeaps(static_cast<DWORD>(vHeaps.size()), vHeaps.data());
+    if (dwHeaps == 0 || dwHeaps > vHeaps.size()) return false;
+    for (DWORD i = 0; i < dwHeaps; ++i) {
+        if (!::HeapLock(vHeaps[i])) continue;
+        PROCESS_HEAP_ENTRY stEntry{};
+        while (::HeapWalk(vHeaps[i], &stEntry))
+            if ((stEntry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) nBytes += stEntry.cbData;
+        ::HeapUnlock(vHeaps[i]);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace zqtest
