@@ -47,6 +47,9 @@ TlsTestPeer::TlsTestPeer(PeerOptions stOptions)
     SSL_CTX_set_min_proto_version(m_pCtx, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(m_pCtx, TLS1_2_VERSION);
     SSL_CTX_set_mode(m_pCtx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // No client resumes a session (each connect makes a context of its own), so
+    // none is cached: a long run of clients leaves the heap as it found it.
+    SSL_CTX_set_session_cache_mode(m_pCtx, SSL_SESS_CACHE_OFF);
     Require(SSL_CTX_use_certificate_file(m_pCtx, pki.CertFile(m_stOptions.eCert).c_str(),
                                          SSL_FILETYPE_PEM) == 1 &&
                 SSL_CTX_use_PrivateKey_file(m_pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM) == 1 &&
