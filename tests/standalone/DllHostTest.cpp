@@ -101,10 +101,16 @@ TEST(DllHost, ConnectAndLossCyclesLeaveNoThreadStateBehind) {
         std::unique_lock<std::mutex> lock(g_mtx);
         ASSERT_TRUE(g_cv.wait_for(lock, 10s, [&] { return g_nDisconnects == nCycles; }));
     };
+    // Each cycle the peer accepts two connections: the client's, and the plain
+    // connect of its offline probe. The probe has closed its socket once the
+    // client is freed, but the peer ends a failed handshake only once it sees
+    // that close; until then its half-done TLS state (some 70 KB) would be
+    // counted as the library's.
     const auto heapAfterThreadsEnded = [&] {
         EXPECT_EQ(createClient(), 0);
+        EXPECT_TRUE(peer.WaitForClientGone(10s, 2 * nCycles));
         size_t n = 0;
-        EXPECT_TRUE(zqtest::HeapBytesInUse(n));
+        EXPECT_TRUE(zqtest::SettledHeapBytesInUse(n));
         return n;
     };
 

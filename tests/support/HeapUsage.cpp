@@ -1,5 +1,8 @@
 #include "tests/support/HeapUsage.h"
 
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -26,6 +29,18 @@ bool HeapBytesInUse(size_t& nBytes) {
 #else
     return false;
 #endif
+}
+
+bool SettledHeapBytesInUse(size_t& nBytes) {
+    if (!HeapBytesInUse(nBytes)) return false;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        size_t nNext = 0;
+        if (!HeapBytesInUse(nNext)) return false;
+        if (nNext == nBytes) return true;
+        nBytes = nNext;
+    }
+    return true;
 }
 
 }  // namespace zqtest

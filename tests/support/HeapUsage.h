@@ -10,5 +10,9 @@ namespace zqtest {
 // walk on Windows); false where it is not measured. Linux is not: its shared
 // OpenSSL frees each thread's state as the thread ends.
 bool HeapBytesInUse(size_t& nBytes);
+// The same once two walks 50 ms apart agree (at most 2 seconds): a thread that
+// has signalled the end of its work is still exiting, and what the system keeps
+// for it is freed a moment later.
+bool SettledHeapBytesInUse(size_t& nBytes);
 
 }  // namespace zqtest

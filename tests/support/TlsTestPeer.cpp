@@ -81,9 +81,9 @@ bool TlsTestPeer::WaitForClient(std::chrono::milliseconds timeout, int nClients)
     return m_cv.wait_for(lock, timeout, [&] { return m_nClients >= nClients; });
 }
 
-bool TlsTestPeer::WaitForClientGone(std::chrono::milliseconds timeout) {
+bool TlsTestPeer::WaitForClientGone(std::chrono::milliseconds timeout, int nAccepted) {
     std::unique_lock<std::mutex> lock(m_mtx);
-    return m_cv.wait_for(lock, timeout, [&] { return m_nAccepted > 0 && !m_bOpen; });
+    return m_cv.wait_for(lock, timeout, [&] { return m_nAccepted >= nAccepted && !m_bOpen; });
 }
 
 int TlsTestPeer::ClientCount() {

@@ -57,9 +57,11 @@ public:
     // True once nClients clients in all have connected: TLS handshake done, or
     // TCP accepted when the handshake is stalled. A failed handshake is no client.
     bool WaitForClient(std::chrono::milliseconds timeout, int nClients = 1);
-    // True once the peer holds no connection, after having accepted at least one:
-    // the client closed or reset it, its handshake failed, or Close or Reset ran.
-    bool WaitForClientGone(std::chrono::milliseconds timeout);
+    // True once the peer holds no connection, after having accepted at least
+    // nAccepted TCP connections in all (clients, and connections whose handshake
+    // failed, such as a plain TCP connect): the client closed or reset it, its
+    // handshake failed, or Close or Reset ran.
+    bool WaitForClientGone(std::chrono::milliseconds timeout, int nAccepted = 1);
     int ClientCount();  // clients connected so far
 
     // Frames received so far, in order, from every client.
