@@ -3,8 +3,8 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
-#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -29,10 +29,11 @@ void AddCertificate(const unsigned char* pDer, size_t nLen, void* pCtx) {
 // Only the file and folders the environment names, as OpenSSL's default paths
 // would read them, without the built-in locations behind them.
 void LoadNamedPaths(X509_STORE* pStore) {
-    const char* pszFile = std::getenv(X509_get_default_cert_file_env());
-    if (pszFile != nullptr && *pszFile != '\0') X509_STORE_load_file(pStore, pszFile);
-    const char* pszDir = std::getenv(X509_get_default_cert_dir_env());
-    if (pszDir != nullptr && *pszDir != '\0') X509_STORE_load_path(pStore, pszDir);
+    std::string strPath;
+    if (plat::GetProcessEnvironment(X509_get_default_cert_file_env(), strPath))
+        X509_STORE_load_file(pStore, strPath.c_str());
+    if (plat::GetProcessEnvironment(X509_get_default_cert_dir_env(), strPath))
+        X509_STORE_load_path(pStore, strPath.c_str());
 }
 
 X509_STORE* LoadStore() {
@@ -53,9 +54,21 @@ X509_STORE* LoadStore() {
 
 bool UseProcessTrustStore(SSL_CTX* pCtx) {
     std::lock_guard<std::mutex> lock(StoreLock());
-    if (g_pStore == nullptr) g_pStore = LoadStore();
-    if (g_pStore == nullptr) return false;
-    SSL_CTX_set1_cert_store(pCtx, g_pStore);
+    if (g_pStore != nullptr) {
+        SSL_CTX_set1_cert_store(pCtx, g_pStore);
+        return true;
+    }
+    X509_STORE* pStore = LoadStore();
+    if (pStore == nullptr) return false;
+    SSL_CTX_set1_cert_store(pCtx, pStore);
+    // A read that found no certificate (a wrong path, or a variable the host
+    // sets later) is not kept, so that the next connect reads again. A folder
+    // is read certificate by certificate during verification, so a store of
+    // folders alone is read afresh each time too.
+    if (sk_X509_OBJECT_num(X509_STORE_get0_objects(pStore)) > 0)
+        g_pStore = pStore;
+    else
+        X509_STORE_free(pStore);
     return true;
 }
 

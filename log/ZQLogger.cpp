@@ -52,6 +52,10 @@ CZQLogger::CZQLogger() {
     std::snprintf(m_szDate, sizeof m_szDate, "%04d%02d%02d", stNow.nYear, stNow.nMonth,
                   stNow.nDay);
     m_strThreadID = std::to_string(plat::CurrentThreadId());
+    // This is the first thread the library starts (a client makes the logger
+    // before it starts any of its own), and it waits for the life of the
+    // process: a host that unloads the library must not unmap its code.
+    plat::KeepLibraryLoaded();
     std::thread([this] { LogThread(); }).detach();
 }
 

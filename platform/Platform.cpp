@@ -17,7 +17,12 @@ std::atomic<WallClockSource> g_pfnWallClock{nullptr};
 
 bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs) {
     NameLookup pfn = g_pfnLookup.load();
-    return pfn ? pfn(strName, vAddrs) : SystemLookupIPv4(strName, vAddrs);
+    if (pfn != nullptr) return pfn(strName, vAddrs);
+    // Windows refuses a name lookup before any start of its sockets, and a host
+    // may probe before InitialGlobal. Never cleaned up, like a probe's start:
+    // another thread may be in a socket call that relies on it.
+    WSAStartup(0x0202);
+    return SystemLookupIPv4(strName, vAddrs);
 }
 
 void SetNameLookup(NameLookup pfnLookup) { g_pfnLookup.store(pfnLookup); }

@@ -111,6 +111,12 @@ inline constexpr bool kRootStoreApartFromFiles = true;
 inline constexpr bool kRootStoreApartFromFiles = false;
 #endif
 
+// A variable of the process's environment; false when it is unset or empty.
+// On Windows it is read from the process itself, not from this library's C
+// runtime, whose copy misses what a host sets through the system or through a
+// runtime of its own; the value comes as UTF-8, which OpenSSL takes for paths.
+bool GetProcessEnvironment(const char* pszName, std::string& strValue);
+
 // Calls pfnAdd once per certificate of the system's root store (DER bytes);
 // returns how many. None on Linux, where OpenSSL's default paths are the
 // system store.
@@ -121,6 +127,8 @@ int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_
 
 // IPv4 addresses of a name in the resolver's order (network byte order); false
 // when the name has none. Thread-safe. A dotted numeric text resolves to itself.
+// The system's lookup starts the socket interface first, once more on each call,
+// and never cleans it up.
 using NameLookup = bool (*)(const std::string& strName, std::vector<uint32_t>& vAddrs);
 bool LookupIPv4(const std::string& strName, std::vector<uint32_t>& vAddrs);
 // Replaces the lookup (tests); null restores the system's.
@@ -165,6 +173,12 @@ struct LocalTime {
 LocalTime GetLocalTime();
 
 unsigned long CurrentThreadId();
+
+// Keeps the module holding this library (the DLL or shared library, or the
+// program it is linked into) loaded until the process ends, so that no thread
+// the library starts is left in unmapped code when the host unloads it. Call
+// before starting such a thread; further calls change nothing.
+void KeepLibraryLoaded();
 
 bool PathExists(const char* pszPath);
 // Makes one directory; true when it exists afterwards.

@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -315,6 +317,12 @@ int Recv(Socket s, void* pData, int nLen) {
     return static_cast<int>(n);
 }
 
+bool GetProcessEnvironment(const char* pszName, std::string& strValue) {
+    const char* psz = std::getenv(pszName);
+    strValue = psz != nullptr ? psz : "";
+    return !strValue.empty();
+}
+
 int ForEachSystemRootCertificate(void (*)(const unsigned char*, size_t, void*), void*) {
     return 0;
 }
@@ -329,6 +337,15 @@ LocalTime GetLocalTime() {
 }
 
 unsigned long CurrentThreadId() { return static_cast<unsigned long>(::syscall(SYS_gettid)); }
+
+// One more reference to the library's own file, marked never to be unloaded;
+// for a program the name matches no loaded library and nothing changes.
+void KeepLibraryLoaded() {
+    Dl_info stInfo{};
+    if (::dladdr(reinterpret_cast<void*>(&KeepLibraryLoaded), &stInfo) == 0 || stInfo.dli_fname == nullptr)
+        return;
+    ::dlopen(stInfo.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 bool PathExists(const char* pszPath) { return ::access(pszPath, F_OK) == 0; }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/PlatformSides.h"
@@ -155,6 +156,31 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
     return kWaitWoken;
 }
 
+bool GetProcessEnvironment(const char* pszName, std::string& strValue) {
+    strValue.clear();
+    std::wstring strWideName;  // the names asked for are ASCII
+    for (const char* p = pszName; *p != '\0'; ++p) strWideName += static_cast<wchar_t>(*p);
+    // The value may change between the two calls: ask again while it grows.
+    std::wstring strWide(256, L'\0');
+    for (;;) {
+        const DWORD dwLen = ::GetEnvironmentVariableW(strWideName.c_str(), strWide.data(),
+                                                      static_cast<DWORD>(strWide.size()));
+        if (dwLen == 0) return false;
+        if (dwLen < strWide.size()) {
+            strWide.resize(dwLen);
+            break;
+        }
+        strWide.assign(dwLen, L'\0');
+    }
+    const int nLen = ::WideCharToMultiByte(CP_UTF8, 0, strWide.data(), static_cast<int>(strWide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    if (nLen <= 0) return false;
+    strValue.assign(static_cast<size_t>(nLen), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, strWide.data(), static_cast<int>(strWide.size()), strValue.data(),
+                          nLen, nullptr, nullptr);
+    return true;
+}
+
 int ForEachSystemRootCertificate(void (*pfnAdd)(const unsigned char* pDer, size_t nLen, void* pCtx),
                                  void* pCtx) {
     HCERTSTORE hStore = ::CertOpenSystemStoreW(0, L"ROOT");
@@ -219,6 +245,13 @@ LocalTime GetLocalTime() {
 }
 
 unsigned long CurrentThreadId() { return ::GetCurrentThreadId(); }
+
+// Pinned: no FreeLibrary of the host unloads the module any more.
+void KeepLibraryLoaded() {
+    HMODULE hModule = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCWSTR>(&KeepLibraryLoaded), &hModule);
+}
 
 bool PathExists(const char* pszPath) { return ::_access(pszPath, 0) == 0; }
 

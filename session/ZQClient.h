@@ -24,6 +24,7 @@
 // m_mtxSend (records of a send); slots 10 and 11 under m_mtxRecordSwitch.
 #pragma once
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -155,6 +156,8 @@ public:
             if (zq::ThreadStartFails()) throw std::system_error(EAGAIN, std::generic_category());
             std::thread([this, body]() mutable {
                 body();
+                // A statically linked OpenSSL cannot free a thread's state by itself.
+                OPENSSL_thread_stop();
                 ThreadEnded();
             }).detach();
         } catch (...) {

@@ -239,6 +239,47 @@ TEST_F(SocketClient, TrustStoreReadsTheNamedFileAndFolderAndNothingBuiltIn) {
     pki.TrustTestCa();
 }
 
+// A host with a C runtime of its own (MSVC, .NET) names the file through the
+// system's environment, which this library's runtime does not copy.
+TEST_F(SocketClient, TrustFileNamedThroughTheSystemsEnvironmentIsRead) {
+    const zqtest::TestPki& pki = zqtest::TestPki::Get();
+    zqtest::SetEnvironment("SSL_CERT_FILE", "");
+    zqtest::SetSystemEnvironment("SSL_CERT_FILE", pki.CaFile());
+    ForgetProcessTrustStore();
+    TlsTestPeer peer;
+    CZQClientSocket client;
+    EXPECT_EQ(client.SSLConnect("127.0.0.1", peer.PortText()), 0) << client.m_strError;
+    if (client.m_pSSL != nullptr) ReleaseConnection(client);
+    pki.TrustTestCa();
+}
+
+// A first read that finds no certificate at all is not kept: the file named
+// afterwards is read by the next connect. Windows' root store always holds
+// certificates, so there the first read is kept whatever the files give.
+TEST_F(SocketClient, TrustStoreWithoutACertificateIsReadAgainByTheNextConnect) {
+    if (plat::ForEachSystemRootCertificate([](const unsigned char*, size_t, void*) {}, nullptr) > 0)
+        GTEST_SKIP() << "the system's root store holds certificates";
+    const zqtest::TestPki& pki = zqtest::TestPki::Get();
+    const std::string strNowhere = pki.Directory() + "/none.pem";
+    zqtest::SetEnvironment("SSL_CERT_DIR", pki.Directory() + "/no-certs");
+    ForgetProcessTrustStore();
+    struct Step {
+        std::string strFile;
+        int nCode;
+    };
+    // Once a read has found the CA, that store stays whatever the file is later.
+    const Step kSteps[] = {{strNowhere, 3}, {pki.CaFile(), 0}, {strNowhere, 0}};
+    for (const Step& step : kSteps) {
+        zqtest::SetEnvironment("SSL_CERT_FILE", step.strFile);
+        TlsTestPeer peer;
+        CZQClientSocket client;
+        EXPECT_EQ(client.SSLConnect("127.0.0.1", peer.PortText()), step.nCode)
+            << step.strFile << ": " << client.m_strError;
+        if (client.m_pSSL != nullptr) ReleaseConnection(client);
+    }
+    pki.TrustTestCa();
+}
+
 TEST_F(SocketClient, HostNameAndCommonNameMatch) {
     const TestCert kCerts[] = {TestCert::Server, TestCert::IpOnly};
     for (TestCert eCert : kCerts) {

@@ -23,6 +23,8 @@ void* LoadedLibrary::Symbol(const char* pszName) const {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(m_pHandle), pszName));
 }
 
+bool LoadedLibrary::IsLoaded(const char* pszPath) { return ::GetModuleHandleA(pszPath) != nullptr; }
+
 #else
 
 LoadedLibrary::LoadedLibrary(const char* pszPath) {
@@ -35,6 +37,12 @@ LoadedLibrary::~LoadedLibrary() {
 }
 
 void* LoadedLibrary::Symbol(const char* pszName) const { return ::dlsym(m_pHandle, pszName); }
+
+bool LoadedLibrary::IsLoaded(const char* pszPath) {
+    void* pHandle = ::dlopen(pszPath, RTLD_NOW | RTLD_NOLOAD);
+    if (pHandle != nullptr) ::dlclose(pHandle);
+    return pHandle != nullptr;
+}
 
 #endif
 

@@ -16,6 +16,8 @@ public:
     bool Loaded() const { return m_pHandle != nullptr; }
     std::string Error() const { return m_strError; }  // why it did not load
     void* Symbol(const char* pszName) const;  // null when the library has none
+    // Whether the library is loaded in this process now, by anyone.
+    static bool IsLoaded(const char* pszPath);
 
 private:
     void* m_pHandle = nullptr;

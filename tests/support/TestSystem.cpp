@@ -30,6 +30,14 @@ void SetEnvironment(const char* pszName, const std::string& strValue) {
 #endif
 }
 
+void SetSystemEnvironment(const char* pszName, const std::string& strValue) {
+#ifdef _WIN32
+    ::SetEnvironmentVariableA(pszName, strValue.empty() ? nullptr : strValue.c_str());
+#else
+    SetEnvironment(pszName, strValue);
+#endif
+}
+
 std::string MakeTempDirectory(const std::string& strPrefix) {
     std::random_device rd;
     for (int i = 0; i < 100; ++i) {

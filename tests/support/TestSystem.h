@@ -10,6 +10,10 @@ namespace zqtest {
 // Sets an environment variable of this process, as getenv then reads it; an
 // empty value removes the variable.
 void SetEnvironment(const char* pszName, const std::string& strValue);
+// Sets a variable of the process's environment through the system alone, as a
+// host with a C runtime of its own does: on Windows SetEnvironmentVariableA,
+// which this program's C runtime does not see; on Linux as SetEnvironment.
+void SetSystemEnvironment(const char* pszName, const std::string& strValue);
 // A new, empty directory under the system's temporary directory; throws.
 std::string MakeTempDirectory(const std::string& strPrefix);
 // The threads this process has now.

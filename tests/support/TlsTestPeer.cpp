@@ -56,6 +56,9 @@ TlsTestPeer::TlsTestPeer(PeerOptions stOptions)
     SSL_CTX_set_min_proto_version(m_pCtx, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(m_pCtx, TLS1_2_VERSION);
     SSL_CTX_set_mode(m_pCtx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // No client resumes a session (each connect makes a context of its own), so
+    // none is cached: a long run of clients leaves the heap as it found it.
+    SSL_CTX_set_session_cache_mode(m_pCtx, SSL_SESS_CACHE_OFF);
     Require(SSL_CTX_use_certificate_file(m_pCtx, pki.CertFile(m_stOptions.eCert).c_str(),
                                          SSL_FILETYPE_PEM) == 1 &&
                 SSL_CTX_use_PrivateKey_file(m_pCtx, pki.KeyFile().c_str(), SSL_FILETYPE_PEM) == 1 &&
@@ -87,9 +90,9 @@ bool TlsTestPeer::WaitForClient(std::chrono::milliseconds timeout, int nClients)
     return m_cv.wait_for(lock, timeout, [&] { return m_nClients >= nClients; });
 }
 
-bool TlsTestPeer::WaitForClientGone(std::chrono::milliseconds timeout) {
+bool TlsTestPeer::WaitForClientGone(std::chrono::milliseconds timeout, int nAccepted) {
     std::unique_lock<std::mutex> lock(m_mtx);
-    return m_cv.wait_for(lock, timeout, [&] { return m_nAccepted > 0 && !m_bOpen; });
+    return m_cv.wait_for(lock, timeout, [&] { return m_nAccepted >= nAccepted && !m_bOpen; });
 }
 
 int TlsTestPeer::ClientCount() {
@@ -367,7 +370,7 @@ void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
                 c.deqSends.push_back({kHeartbeatAnswer, nullptr});
             else if (m_stOptions.bAnswerRequests && uType != '0' && uType != '1')
                 c.deqSends.push_back({StockReply(), nullptr});
-            m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
+            if (m_stOptions.bKeepFrames) m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
         }
         c.strIn.erase(0, nPos);
         if (!c.bInSync) {

@@ -38,6 +38,9 @@ struct PeerOptions {
     // TCP_NODELAY on each accepted socket: a frame sent right after another goes
     // out at once instead of waiting for the client's delayed acknowledgement.
     bool bNoDelay = false;
+    // False: received frames are cut but not kept, so that a long run of
+    // clients leaves the test's heap as it found it (Frames stays empty).
+    bool bKeepFrames = true;
 };
 
 struct PeerFrame {
@@ -60,9 +63,11 @@ public:
     // True once nClients clients in all have connected: TLS handshake done, or
     // TCP accepted when the handshake is stalled. A failed handshake is no client.
     bool WaitForClient(std::chrono::milliseconds timeout, int nClients = 1);
-    // True once the peer holds no connection, after having accepted at least one:
-    // the client closed or reset it, its handshake failed, or Close or Reset ran.
-    bool WaitForClientGone(std::chrono::milliseconds timeout);
+    // True once the peer holds no connection, after having accepted at least
+    // nAccepted TCP connections in all (clients, and connections whose handshake
+    // failed, such as a plain TCP connect): the client closed or reset it, its
+    // handshake failed, or Close or Reset ran.
+    bool WaitForClientGone(std::chrono::milliseconds timeout, int nAccepted = 1);
     int ClientCount();  // clients connected so far
 
     // Frames received so far, in order, from every client.
