@@ -9,6 +9,12 @@
  * in code page 950. Every text handed to a callback is valid only during that
  * call; copy it if you need it later.
  *
+ * Once the library has started a thread of its own (the first
+ * CreateClientInstance, GetCustomerLevel or other call that makes its file
+ * logger), it stays loaded until the process ends: FreeLibrary or dlclose no
+ * longer unloads it. It frees OpenSSL's per-thread state as each of its threads
+ * ends, and on Windows also as each host thread that called it ends.
+ *
  * Threads: every export may be called from any host thread. Callbacks run on
  * the client's own threads unless a callback says otherwise below; a callback
  * must not call back into the library in a way that takes a lock it was called
@@ -273,6 +279,16 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * matches. So only forms c (an address that the certificate names as a DNS
  * name or common name) and e without anything after the suffix (a host name
  * alone) can pass; a text with a scheme, a port or a path returns 5.
+ * The trusted roots are read once per process, at the first connect whose
+ * read finds at least one certificate: the system's default store (on Windows
+ * its ROOT store), and the file and folder that SSL_CERT_FILE and SSL_CERT_DIR
+ * name. Later changes of the two variables are not seen, so set them before
+ * that connect. A read that finds no certificate at all (a wrong path, a
+ * variable not yet set) is not kept, and the next connect reads again; on
+ * Windows the ROOT store is always read too, so there the first read is kept.
+ * On Windows the variables are read from the process's environment, so a host
+ * that sets them with SetEnvironmentVariable (or with its own C runtime's
+ * _putenv) is seen.
  *   0  connected: status 1, the first heartbeat request sent
  *   1  the socket interface could not start
  *   2  the TCP connect failed
@@ -713,7 +729,9 @@ typedef void(ZQ_CALL *ZQNetworkReportHandler)(const char *pszReport);
  *  -1  the list (or a null pszList) holds no "host:port"; the report still
  *      goes to pfnReport. Also -1, with no report, when memory runs out.
  * pfnReport may be null. The call blocks as long as the name lookups and the
- * connects take; calls on several threads at once are fine. */
+ * connects take; calls on several threads at once are fine. A name lookup
+ * starts Windows Sockets itself (counted and never cleaned up, as each probe's
+ * start is), so host names resolve before InitialGlobal too. */
 ZQ_API int ZQ_CALL DetectNetwork(ZQNetworkReportHandler pfnReport, const char *pszList);
 
 #ifdef __cplusplus
