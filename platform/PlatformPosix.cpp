@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -263,14 +264,8 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
         aPoll[1].events = POLLIN;
         nCount = 2;
     }
-    timespec tDeadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &tDeadline);
-    tDeadline.tv_sec += nTimeoutMs / 1000;
-    tDeadline.tv_nsec += static_cast<long>(nTimeoutMs % 1000) * 1000000L;
-    if (tDeadline.tv_nsec >= 1000000000L) {
-        ++tDeadline.tv_sec;
-        tDeadline.tv_nsec -= 1000000000L;
-    }
+    const auto tDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     int nWait = nTimeoutMs;
     int rc;
     for (;;) {
@@ -278,10 +273,9 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
         if (rc >= 0 || errno != EINTR) break;
         if (nTimeoutMs < 0) continue;
         // A signal must not stretch the bound: wait only for what remains.
-        timespec tNow{};
-        ::clock_gettime(CLOCK_MONOTONIC, &tNow);
-        const int64_t nLeftMs = (tDeadline.tv_sec - tNow.tv_sec) * 1000 +
-                                (tDeadline.tv_nsec - tNow.tv_nsec) / 1000000;
+        const auto nLeftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 tDeadline - std::chrono::steady_clock::now())
+                                 .count();
         nWait = nLeftMs > 0 ? static_cast<int>(nLeftMs) : 0;
     }
     if (rc < 0) {

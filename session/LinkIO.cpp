@@ -14,6 +14,17 @@ constexpr int kShortFrame = 6;  // frames of at most this length are heartbeats
 // How soon a read tries again to start a renegotiation that a write held back.
 constexpr int kRenegotiationRetryMs = 1;
 
+// A renegotiation the proxy asked for, or one under way.
+bool InRenegotiation(const SSL* pSSL) {
+    return SSL_renegotiate_pending(pSSL) || SSL_in_init(pSSL);
+}
+
+// Asked for and not begun: it starts with the next read, which sends the
+// client's hello; the proxy sends nothing more until then.
+bool RenegotiationToStart(const SSL* pSSL) {
+    return SSL_renegotiate_pending(pSSL) && !SSL_in_init(pSSL);
+}
+
 size_t Printable(int32_t nLength) {
     return static_cast<size_t>(std::clamp<int32_t>(nLength, 0, kFrameBufferSize));
 }
@@ -22,7 +33,7 @@ size_t Printable(int32_t nLength) {
 
 bool CZQClient::Renegotiating() {
     std::lock_guard<std::mutex> lock(m_mtxTls);
-    return m_pSSL != nullptr && (SSL_renegotiate_pending(m_pSSL) || SSL_in_init(m_pSSL));
+    return m_pSSL != nullptr && InRenegotiation(m_pSSL);
 }
 
 CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCount,
@@ -41,17 +52,12 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
     const auto WaitFailed = [](int nReady) -> TlsAttempt {
         return {-1, SSL_ERROR_SYSCALL, nReady == 0 || nReady == plat::kWaitWoken};
     };
-    // A renegotiation the proxy asked for starts with the next read, which
-    // sends the client's hello; the proxy sends nothing more until then.
-    const auto RenegotiationToStart = [this] {
-        return SSL_renegotiate_pending(m_pSSL) && !SSL_in_init(m_pSSL);
-    };
     // A read with nothing buffered in the TLS layer would only learn that the
     // socket has nothing either: wait for it first, and save that system call.
     bool bWaitFirst = false;
     if (!bWrite) {
         std::lock_guard<std::mutex> lock(m_mtxTls);
-        bWaitFirst = SSL_has_pending(m_pSSL) == 0 && !RenegotiationToStart();
+        bWaitFirst = SSL_has_pending(m_pSSL) == 0 && !RenegotiationToStart(m_pSSL);
     }
     if (bWaitFirst) {
         const int nReady = plat::WaitSocket(m_nSocket, false, nTimeoutMs, pWake);
@@ -66,7 +72,7 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
             std::unique_lock<std::mutex> lock(m_mtxTls);
             // A write must not run a renegotiation's handshake: the proxy's
             // application data that may come before its answer would end it.
-            if (bWrite && (SSL_renegotiate_pending(m_pSSL) || SSL_in_init(m_pSSL))) {
+            if (bWrite && InRenegotiation(m_pSSL)) {
                 bForReader = true;
             } else {
                 ERR_clear_error();
@@ -77,7 +83,7 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
                     if (m_nTlsWaiters > 0) m_cvTls.notify_all();
                     // It cannot start while a write is only partly out; that
                     // write's thread finishes it.
-                    bToStart = RenegotiationToStart();
+                    bToStart = RenegotiationToStart(m_pSSL);
                 }
                 bForReader = bWrite && nError == SSL_ERROR_WANT_READ;
             }
