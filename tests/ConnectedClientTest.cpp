@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using zqtest::Callback;
 using zqtest::CallbackLog;
 using zqtest::PeerOptions;
+using zqtest::ResultBody;
 using zqtest::TlsTestPeer;
 
 constexpr int kRecvTimeoutMs = 200;
@@ -31,14 +32,6 @@ std::string ClosedPort() {
     uint16_t uPort = 0;
     plat::CloseSocket(zqtest::OpenLoopbackSocket(false, uPort));
     return std::to_string(uPort);
-}
-
-// A result frame's body: the code, and the token at its place.
-std::string ResultBody(const std::string& strCode, const std::string& strToken = "") {
-    std::string s(872, '\0');
-    s.replace(0, strCode.size(), strCode);
-    s.replace(516, strToken.size(), strToken);
-    return s;
 }
 
 // A frame of the stock order's type and length, every text byte cFill.

@@ -24,15 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 using zqtest::CallbackLog;
 using zqtest::PeerOptions;
+using zqtest::ResultBody;
 using zqtest::TlsTestPeer;
 
 constexpr int kShippedTimeoutMs = 5000;
-
-std::string ResultBody(const std::string& strCode) {
-    std::string s(872, '\0');
-    s.replace(0, strCode.size(), strCode);
-    return s;
-}
 
 class LinkEnd : public ::testing::Test {
 protected:

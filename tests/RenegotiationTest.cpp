@@ -39,9 +39,7 @@ TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
     ASSERT_EQ(CreateClientInstance(&t, &p, "reneg"), 0);
     ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
     ASSERT_TRUE(peer.WaitForClient(5s));
-    std::string strResult(872, '\0');
-    strResult.replace(0, 3, "000");
-    ASSERT_TRUE(peer.SendFrame(0x21, strResult));
+    ASSERT_TRUE(peer.SendFrame(0x21, zqtest::ResultBody("000")));
     ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
 
     std::vector<std::string> vTexts(27);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "protocol/FrameTypes.h"
+#include "protocol/ReplyFrames.h"
 #include "tests/support/TestSockets.h"
 
 namespace zqtest {
@@ -27,6 +28,13 @@ void Require(bool bOk, const char* pszWhat) {
 }
 
 }  // namespace
+
+std::string ResultBody(const std::string& strCode, const std::string& strToken) {
+    std::string s(static_cast<size_t>(ReceivedBodyLength(0x21)), '\0');
+    s.replace(kCodeOffset, strCode.size(), strCode);
+    s.replace(kTokenOffset, strToken.size(), strToken);
+    return s;
+}
 
 struct TlsTestPeer::Connection {
     enum class End { Drop, CloseNotify, Reset };

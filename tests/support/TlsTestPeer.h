@@ -49,6 +49,10 @@ struct PeerFrame {
     std::string strFrame;  // header and body
 };
 
+// A result frame's body (0x21, 0x23, 0x25): the code and the token at their
+// places. SendFrame cuts it to the type's length.
+std::string ResultBody(const std::string& strCode, const std::string& strToken = "");
+
 class TlsTestPeer {
 public:
     explicit TlsTestPeer(PeerOptions stOptions = {});
