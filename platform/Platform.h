@@ -82,6 +82,8 @@ public:
     WakeSignal& operator=(const WakeSignal&) = delete;
 
     void Raise();
+    // Consumes a raise: the next wait waits again.
+    void Clear();
     bool IsOpen() const { return m_nHandle != kInvalidSocket; }
     // What WaitSocket waits on: an eventfd on Linux, a UDP socket connected to
     // itself on Windows.

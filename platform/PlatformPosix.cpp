@@ -254,6 +254,12 @@ void WakeSignal::Raise() {
     [[maybe_unused]] const ssize_t n = ::write(m_nHandle, &uOne, sizeof uOne);
 }
 
+void WakeSignal::Clear() {
+    if (!IsOpen()) return;
+    uint64_t uCount = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_nHandle, &uCount, sizeof uCount);
+}
+
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
     pollfd aPoll[2] = {};
     aPoll[0].fd = s;

@@ -137,6 +137,13 @@ void WakeSignal::Raise() {
     ::send(m_nHandle, &c, 1, 0);  // a full buffer is raised already
 }
 
+void WakeSignal::Clear() {
+    if (!IsOpen()) return;
+    char aBuf[16];
+    while (::recv(m_nHandle, aBuf, sizeof aBuf, 0) > 0) {
+    }
+}
+
 // WSAPoll does not return early for a signal of the process: the time-out is
 // the whole wait.
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {

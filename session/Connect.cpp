@@ -38,11 +38,11 @@ void ReleaseLink(SSL* pSSL, plat::Socket nSocket) {
     plat::WSACleanup();
 }
 
-// Takes g_mtxLoginID. As a failed connect does: also when another client of
-// the ID registered it.
-void Unregister(const std::string& strLoginID) {
+// Takes g_mtxLoginID. Only this client's own entry goes: another client of
+// the user that is connected stays registered.
+void Unregister(const CZQClient& c) {
     std::lock_guard<std::mutex> lock(g_mtxLoginID);
-    g_setLoginID.erase(strLoginID);
+    UnregisterLoginID(c.m_strLoginID, &c);
 }
 
 class ConnectClaim {
@@ -69,6 +69,10 @@ bool CZQClient::WaitStartGate() {
 }
 
 bool CZQClient::StartThreads() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxQueue);
+        m_bReaderRunning = true;
+    }
     bool bAll = true;
     for (const ThreadRole& stRole : kThreadRoles) {
         try {
@@ -87,6 +91,10 @@ bool CZQClient::StartThreads() {
             bAll = false;
             break;
         }
+    }
+    if (!bAll) {
+        std::lock_guard<std::mutex> lock(m_mtxQueue);
+        m_bReaderRunning = false;
     }
     {
         std::lock_guard<std::mutex> lock(m_mtxThreads);
@@ -160,8 +168,9 @@ int ConnectClient(CZQClient& c, const char* pszServer, const char* pszPort) {
     CZQClientSocket stSocket;
     const int nResult = stSocket.SSLConnect(pszServer, pszPort);
     if (nResult != 0) {
+        // Nothing to unregister: only a link the client kept is registered,
+        // so another client of the user that is connected keeps its entry.
         c.DirectRecord("GetLastError(ProxyConnect)=" + stSocket.m_strError);
-        Unregister(c.m_strLoginID);
         return nResult;
     }
     if (auto pfnHook = zq::g_pfnAfterHandshake.load()) pfnHook();
@@ -173,18 +182,17 @@ int ConnectClient(CZQClient& c, const char* pszServer, const char* pszPort) {
         ReleaseLink(stSocket.m_pSSL, stSocket.m_nSocket);
         return 12;
     }
-    // Only a link the client kept is registered: this connect's refusal must not
-    // erase the ID of another client of the same user that is connected. No
-    // thread runs yet, so no disconnect step can miss the entry.
+    // Only a link the client kept is registered, under the client's own name.
+    // No thread runs yet, so no disconnect step can miss the entry.
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.insert(c.m_strLoginID);
+        RegisterLoginID(c.m_strLoginID, &c);
     }
     if (!c.StartThreads()) {
         // None of the threads does anything: undo the connect here.
         const auto [pSSL, nSocket] = c.DropLink();
         ReleaseLink(pSSL, nSocket);
-        Unregister(c.m_strLoginID);
+        Unregister(c);
         return 14;
     }
     c.OnHeartbeatRequest();

@@ -78,12 +78,13 @@ std::string FieldText(const unsigned char* pBody, size_t nOffset, size_t nWidth)
 
 void CZQClient::DispatchThread() {
     for (;;) {
-        const int nStatus = GetStatus();
         std::unique_ptr<Frame> pFrame;
         {
             std::unique_lock<std::mutex> lock(m_mtxQueue);
             if (m_queFrames.empty()) {
-                if (nStatus == 3 || m_bDestroying.load()) return;
+                // The reader ends only at status 3; a frame it still reads
+                // after the status has become 3 is handed on too.
+                if (!m_bReaderRunning || m_bDestroying.load()) return;
                 m_cvQueue.wait(lock);
                 continue;
             }

@@ -31,23 +31,43 @@ size_t Printable(int32_t nLength) {
 
 }  // namespace
 
+bool CZQClient::InRenegotiationLocked() const {
+    return m_pSSL != nullptr && !m_bTlsFailed && InRenegotiation(m_pSSL);
+}
+
 bool CZQClient::Renegotiating() {
     std::lock_guard<std::mutex> lock(m_mtxTls);
-    return m_pSSL != nullptr && InRenegotiation(m_pSSL);
+    return InRenegotiationLocked();
 }
 
 CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCount,
                                        int nTimeoutMs, bool bWakeable) {
+    using Clock = std::chrono::steady_clock;
     if (m_pSSL == nullptr) return {-1, SSL_ERROR_SSL, false};  // never connected
-    const auto tDeadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    const auto tDeadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    // After a close by the host nothing waits beyond the close's own deadline.
     const auto MsLeft = [&] {
+        auto tEnd = tDeadline;
+        if (const int64_t nClose = m_tCloseDeadline.load(); nClose != 0)
+            tEnd = std::min(tEnd, Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::nanoseconds(nClose))));
         return static_cast<int>(std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                   tDeadline - std::chrono::steady_clock::now())
-                   .count()));
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count()));
     };
     const plat::WakeSignal* pWake = bWakeable ? &m_stWake : nullptr;
+    // Waits for the socket at most nMaxMs of what is left. A wake while the
+    // status is not 3 is consumed and the wait goes on; consumed first, so
+    // that a status 3 set meanwhile is seen.
+    const auto Wait = [&](bool bForWrite, int nMaxMs) {
+        for (;;) {
+            const int nLeft = std::min(MsLeft(), nMaxMs);
+            if (nLeft <= 0) return 0;
+            const int nReady = plat::WaitSocket(m_nSocket, bForWrite, nLeft, pWake);
+            if (nReady != plat::kWaitWoken) return nReady;
+            m_stWake.Clear();
+            if (GetStatus() == 3) return plat::kWaitWoken;
+        }
+    };
     // What a wait's outcome makes of the attempt, unless the socket is ready.
     const auto WaitFailed = [](int nReady) -> TlsAttempt {
         return {-1, SSL_ERROR_SYSCALL, nReady == 0 || nReady == plat::kWaitWoken};
@@ -60,7 +80,7 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
         bWaitFirst = SSL_has_pending(m_pSSL) == 0 && !RenegotiationToStart(m_pSSL);
     }
     if (bWaitFirst) {
-        const int nReady = plat::WaitSocket(m_nSocket, false, nTimeoutMs, pWake);
+        const int nReady = Wait(false, nTimeoutMs);
         if (nReady != 1) return WaitFailed(nReady);
     }
     for (;;) {
@@ -72,18 +92,25 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
             std::unique_lock<std::mutex> lock(m_mtxTls);
             // A write must not run a renegotiation's handshake: the proxy's
             // application data that may come before its answer would end it.
-            if (bWrite && InRenegotiation(m_pSSL)) {
+            // A record partly out is finished first: until it is, the
+            // handshake cannot start.
+            if (bWrite && !m_bWritePartlyOut && InRenegotiationLocked()) {
                 bForReader = true;
             } else {
                 ERR_clear_error();
                 nRet = bWrite ? SSL_write(m_pSSL, pBuf, nCount) : SSL_read(m_pSSL, pBuf, nCount);
                 nError = SSL_get_error(m_pSSL, nRet);
-                if (!bWrite) {
+                if (nError != SSL_ERROR_NONE && nError != SSL_ERROR_WANT_READ &&
+                    nError != SSL_ERROR_WANT_WRITE)
+                    m_bTlsFailed = true;
+                if (bWrite) {
+                    m_bWritePartlyOut = nRet <= 0 && nError == SSL_ERROR_WANT_WRITE;
+                } else {
                     ++m_nTlsReads;
                     if (m_nTlsWaiters > 0) m_cvTls.notify_all();
                     // It cannot start while a write is only partly out; that
                     // write's thread finishes it.
-                    bToStart = RenegotiationToStart(m_pSSL);
+                    bToStart = !m_bTlsFailed && RenegotiationToStart(m_pSSL);
                 }
                 bForReader = bWrite && nError == SSL_ERROR_WANT_READ;
             }
@@ -93,20 +120,17 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
                 const uint64_t nSeen = m_nTlsReads;
                 ++m_nTlsWaiters;
                 m_cvTls.wait_for(lock, std::chrono::milliseconds(MsLeft()),
-                                 [&] { return m_nTlsReads != nSeen; });
+                                 [&] { return m_nTlsReads != nSeen || m_bOffline.load(); });
                 --m_nTlsWaiters;
-                if (MsLeft() == 0) return {-1, SSL_ERROR_SYSCALL, true};
+                // Once the status is 3 the reader reads no more.
+                if (m_bOffline.load() || MsLeft() == 0) return {-1, SSL_ERROR_SYSCALL, true};
                 continue;
             }
         }
         if (nError != SSL_ERROR_WANT_READ && nError != SSL_ERROR_WANT_WRITE)
             return {nRet, nError, false};
-        const int nLeft = MsLeft();
         const int nReady =
-            nLeft > 0 ? plat::WaitSocket(m_nSocket, nError == SSL_ERROR_WANT_WRITE,
-                                         bToStart ? std::min(nLeft, kRenegotiationRetryMs) : nLeft,
-                                         pWake)
-                      : 0;
+            Wait(nError == SSL_ERROR_WANT_WRITE, bToStart ? kRenegotiationRetryMs : nTimeoutMs);
         if (bToStart && nReady == 0 && MsLeft() > 0) continue;
         if (nReady != 1) return WaitFailed(nReady);
     }
@@ -197,9 +221,10 @@ bool CZQClient::SSLRecvAllSetTime(unsigned char* pHeader) {
     int nPos = 0;
     for (;;) {
         const int nAsked = kFrameHeaderLength - nPos;
-        // A close by the host ends the wait for a header at once; a body is read whole.
+        // A close by the host ends the wait for a header's first byte at once;
+        // a frame that has begun is read whole.
         const TlsAttempt a =
-            TlsIO(false, pHeader + nPos, nAsked, zq::g_nRecvTimeoutMs.load(), true);
+            TlsIO(false, pHeader + nPos, nAsked, zq::g_nRecvTimeoutMs.load(), nPos == 0);
         // The status is read only for a record that will be delivered.
         RecordEvent("0", false, [&](std::string& s) {
             s += "SSLRecvAllSetTime SSL_get_error: " + std::to_string(a.nError) +

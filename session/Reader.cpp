@@ -35,6 +35,12 @@ void CZQClient::RecvThread() {
 }
 
 void CZQClient::EndLink() {
+    // No more frames come: the dispatcher ends once it has handed on the last.
+    {
+        std::lock_guard<std::mutex> lock(m_mtxQueue);
+        m_bReaderRunning = false;
+    }
+    m_cvQueue.notify_all();
     // Freed on every way out of the disconnect step, a host callback that
     // throws included.
     struct FreeTls {

@@ -69,37 +69,64 @@ void CZQClient::CloseSocketAfterDrain(bool bDrain) {
     // makes the proxy's side throw away what it has not read yet: orders the
     // host was told were written. So after a close by the host the sending
     // side is shut, and what the proxy still sends is read and dropped until
-    // it closes its side, or the receive time-out has passed.
+    // it closes its side, or the close's deadline has come.
     if (bDrain && plat::ShutdownSend(m_nSocket) == 0) {
-        const auto tDeadline = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(zq::g_nRecvTimeoutMs.load());
+        const auto tDeadline = std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(m_tCloseDeadline.load())));
         unsigned char aBuf[4096];
         for (;;) {
+            // Tested on every pass: a proxy that floods never lets a read block.
+            const auto tLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                tDeadline - std::chrono::steady_clock::now());
+            if (tLeft.count() <= 0) break;
             const int n = plat::Recv(m_nSocket, aBuf, sizeof aBuf);
             if (n > 0) continue;
             if (n == 0 || plat::WSAGetLastError() != plat::kWsaEWouldBlock) break;
-            const auto tLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
-                tDeadline - std::chrono::steady_clock::now());
-            if (tLeft.count() <= 0 ||
-                plat::WaitSocket(m_nSocket, false, static_cast<int>(tLeft.count())) != 1)
-                break;
+            if (plat::WaitSocket(m_nSocket, false, static_cast<int>(tLeft.count())) != 1) break;
         }
     }
     plat::CloseSocket(m_nSocket);
     m_nSocket = plat::kInvalidSocket;
 }
 
+void CZQClient::AwaitSendsReading() {
+    // How long one wait for the proxy's bytes lasts before the send lock is
+    // tried again.
+    constexpr int kSliceMs = 2;
+    unsigned char aBuf[4096];
+    bool bRead = m_pSSL != nullptr;
+    while (!m_mtxSend.try_lock()) {
+        // Past a close's deadline the write in progress is about to end on its
+        // own time-out; reading would only spin.
+        const int64_t nClose = m_tCloseDeadline.load();
+        if (nClose != 0 && std::chrono::steady_clock::now().time_since_epoch() >=
+                               std::chrono::nanoseconds(nClose))
+            bRead = false;
+        if (!bRead) {
+            m_mtxSend.lock();
+            break;
+        }
+        // A TLS read, so that a renegotiation the write waits for moves on too.
+        const TlsAttempt a = TlsIO(false, aBuf, sizeof aBuf, kSliceMs);
+        if (a.nError == SSL_ERROR_NONE || a.nError == SSL_ERROR_WANT_READ || a.bTimedOut) continue;
+        if (a.nError == SSL_ERROR_SSL || a.nError == SSL_ERROR_SYSCALL) m_bSSLAlive.store(false);
+        bRead = false;  // the link has ended: nothing more to read
+    }
+    m_mtxSend.unlock();
+}
+
 void CZQClient::OfflineEvent() {
-    // The status is 3, so no new write starts; waiting once for the send lock
-    // lets a write in progress finish before the TLS shutdown. The send lock and
-    // the registry lock are never held together.
-    { std::lock_guard<std::mutex> lockSend(m_mtxSend); }
+    // The status is 3, so no new write starts; a write in progress ends before
+    // the TLS shutdown. The send lock and the registry lock are never held
+    // together.
+    AwaitSendsReading();
     // The drain may take up to the receive time-out: it runs outside the
     // registry lock, which every CreateClientInstance of the process takes.
     bool bRegistered;
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        bRegistered = g_setLoginID.count(m_strLoginID) != 0;
+        bRegistered = IsRegisteredBy(m_strLoginID, this);
     }
     if (bRegistered && m_bSSLAlive.load() && m_pSSL != nullptr) {
         std::lock_guard<std::mutex> lockTls(m_mtxTls);
@@ -108,8 +135,8 @@ void CZQClient::OfflineEvent() {
     CloseSocketAfterDrain(m_bClosedByHost.load());
 
     std::lock_guard<std::mutex> lock(g_mtxLoginID);
-    // Another client with this ID or a failed connect removed it.
-    if (!bRegistered || g_setLoginID.erase(m_strLoginID) == 0) return;
+    // Never registered by this client (a failed connect), or no longer.
+    if (!bRegistered || !UnregisterLoginID(m_strLoginID, this)) return;
     if (m_stEventHandler.ssl_disconnect_event_handler != nullptr) {
         m_stEventHandler.ssl_disconnect_event_handler(m_strLoginID.c_str());
         return;

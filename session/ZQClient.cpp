@@ -1,5 +1,7 @@
 #include "session/ZQClient.h"
 
+#include <chrono>
+
 #include "log/ZQLogger.h"
 
 CZQClient::CZQClient() {
@@ -50,17 +52,39 @@ void CZQClient::SetStatus(int nStatus) {
         std::lock_guard<std::mutex> lock(m_mtxStatus);
         m_nStatus = nStatus;
     }
+    if (nStatus != 3) return;
+    // A send that waits for the reader's next read would wait in vain once the
+    // reader has left: it ends now.
+    m_bOffline.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxTls);
+        m_cvTls.notify_all();
+    }
     // The reader acts on status 3 when its wait for a header ends: end it now.
-    if (nStatus == 3) m_stWake.Raise();
+    m_stWake.Raise();
 }
 
 void CZQClient::SetToken(const std::string& strToken) { m_strToken = strToken; }
 
 int CZQClient::Close(const std::string& strCloseText) {
-    const int nStatus = GetStatus();
-    if (nStatus != 1 && nStatus != 2) return 0;
-    DirectRecord(strCloseText);
+    {
+        // One close wins; a close from its record callback, or from another
+        // thread meanwhile, finds the claim taken.
+        std::lock_guard<std::mutex> lock(m_mtxStatus);
+        if ((m_nStatus != 1 && m_nStatus != 2) || m_bCloseClaimed) return 0;
+        m_bCloseClaimed = true;
+    }
+    const auto tDeadline = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(zq::g_nRecvTimeoutMs.load());
+    m_tCloseDeadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               tDeadline.time_since_epoch())
+                               .count());
     m_bClosedByHost.store(true);
-    SetStatus(3);
+    // Offline even when the host's record callback throws.
+    struct GoOffline {
+        CZQClient& c;
+        ~GoOffline() { c.SetStatus(3); }
+    } stOffline{*this};
+    DirectRecord(strCloseText);
     return 1;
 }

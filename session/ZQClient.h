@@ -18,8 +18,15 @@
 // lock, so a send never waits behind a read that waits for the proxy.
 // A renegotiation by the proxy is moved on by the reader's reads alone: only a
 // read can take the application data the proxy sends in the middle of one, so
-// a send waits on m_cvTls for the reader rather than run the handshake itself.
-// Status 3 raises m_stWake, which ends the reader's wait for a header at once.
+// a send waits on m_cvTls for the reader rather than run the handshake itself;
+// only a write whose record is partly out goes on, since the handshake cannot
+// start before that record is out. A link that failed is no renegotiation.
+// Status 3 raises m_stWake, which ends the reader's wait for a header's first
+// byte at once, and wakes a send that waits for the reader. A frame that has
+// begun is read whole.
+// After a close by the host every wait (the rest of a frame, a write in
+// progress, the wait for the send lock, the drain) ends by m_tCloseDeadline:
+// one receive time-out after the close.
 // Callbacks made under a lock: slot 2 under g_mtxLoginID; slots 9 and 10 under
 // m_mtxSend (records of a send); slots 10 and 11 under m_mtxRecordSwitch.
 #pragma once
@@ -87,6 +94,10 @@ public:
     void RecordSwitchResultEvent(const char* pszModeText);
     // Reader thread, once; takes m_mtxSend (released), then g_mtxLoginID.
     void OfflineEvent();
+    // Reader thread: takes and releases m_mtxSend once a write in progress has
+    // ended, reading and dropping what the proxy sends meanwhile, so that a
+    // proxy blocked writing to us goes on reading that write.
+    void AwaitSendsReading();
     // Dispatcher thread; takes m_mtxSend briefly to copy the last request.
     void GoingDisconnectEvent(const unsigned char* pBody);
     // Sending thread (under m_mtxSend) or dispatcher.
@@ -138,8 +149,10 @@ public:
     // Takes m_mtxSend. Status 3 first, then the link back out of the client.
     std::pair<SSL*, plat::Socket> DropLink();
 
-    // Host thread: a close of a connected or logged-in client. Returns 1 if the
-    // client was in status 1 or 2, else 0.
+    // Host thread: a close of a connected or logged-in client. Returns 1 for
+    // the one close that takes a client in status 1 or 2 offline, else 0 (also
+    // for a close made while that one runs, from its record callback or from
+    // another thread).
     int Close(const std::string& strCloseText);
 
     // ---- the client's threads ------------------------------------------------
@@ -209,11 +222,16 @@ public:
     // The host closed a connected or logged-in client: the disconnect step
     // lets the proxy read what was written before the link is closed.
     std::atomic<bool> m_bClosedByHost{false};
+    // Steady-clock nanoseconds by which everything of a close by the host
+    // ends; 0 before such a close.
+    std::atomic<int64_t> m_tCloseDeadline{0};
     // Raised when the status becomes 3.
     plat::WakeSignal m_stWake;
     // The destruction mark: set under m_mtxOffline; the dispatcher also reads it
     // under m_mtxQueue.
     std::atomic<bool> m_bDestroying{false};
+    // The reader runs and may still queue frames; guarded by m_mtxQueue.
+    bool m_bReaderRunning = false;
     // The process-wide file logger, which the first client creates; nothing reads it.
     CZQLogger* m_pLogger = nullptr;
 
@@ -228,7 +246,10 @@ private:
     };
     TlsAttempt TlsIO(bool bWrite, unsigned char* pBuf, int nCount, int nTimeoutMs,
                      bool bWakeable = false);
-    // Takes m_mtxTls. True while a renegotiation is asked for or under way.
+    // Under m_mtxTls. True while a renegotiation is asked for or under way on a
+    // link that has not failed.
+    bool InRenegotiationLocked() const;
+    // Takes m_mtxTls.
     bool Renegotiating();
     // Reader thread, in the disconnect step: the link's last bytes after a close
     // by the host, then the socket closed.
@@ -250,5 +271,14 @@ private:
     int m_nStartGate = 0;
     uint64_t m_nTlsReads = 0;  // TLS reads made so far; guarded by m_mtxTls
     int m_nTlsWaiters = 0;     // sends waiting on m_cvTls; guarded by m_mtxTls
+    // The last SSL_write left a record partly out; guarded by m_mtxTls.
+    bool m_bWritePartlyOut = false;
+    // An SSL_read or SSL_write failed: the link is broken, whatever
+    // SSL_in_init says; guarded by m_mtxTls.
+    bool m_bTlsFailed = false;
+    // Set with status 3 before m_cvTls is notified, so that a send waiting for
+    // the reader sees it under m_mtxTls.
+    std::atomic<bool> m_bOffline{false};
+    bool m_bCloseClaimed = false;  // a close won; guarded by m_mtxStatus
     bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
 };

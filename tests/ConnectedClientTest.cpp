@@ -102,11 +102,11 @@ TEST_F(Connected, ConnectRegistersAndSendsAHeartbeatRequestFirst) {
     EXPECT_EQ(g_setLoginID.count("U1"), 1u);
 }
 
-TEST_F(Connected, RefusedConnectIsRecordedAndUnregistersTheID) {
+TEST_F(Connected, RefusedConnectIsRecordedAndLeavesAnotherClientsRegistration) {
     CZQClient* p = NewClient();
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.insert("U1");  // as if another client of U1 were connected
+        RegisterLoginID("U1", nullptr);  // as if another client of U1 were connected
     }
     EXPECT_EQ(ProxyConnect(p, "127.0.0.1", ClosedPort().c_str()), 2);
     const auto v = CallbackLog::Get().Of("record_event_handler");
@@ -116,7 +116,8 @@ TEST_F(Connected, RefusedConnectIsRecordedAndUnregistersTheID) {
     EXPECT_EQ(IsConnect(p), 0);
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        EXPECT_EQ(g_setLoginID.count("U1"), 0u);
+        EXPECT_TRUE(IsRegisteredBy("U1", nullptr)) << "the other client's entry stays";
+        UnregisterLoginID("U1", nullptr);
     }
     p->RecordEvent("2", true, "after a failed connect");
     EXPECT_EQ(CallbackLog::Get().Of("record_event_handler").size(), 1u);

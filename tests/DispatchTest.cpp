@@ -32,6 +32,10 @@ protected:
         m_pClient->m_strLoginID = "U1";
         m_pClient->m_stEventHandler = zqtest::RecordingTable();
         m_pClient->SetStatus(1);
+        {
+            std::lock_guard<std::mutex> lock(m_pClient->m_mtxQueue);
+            m_pClient->m_bReaderRunning = true;  // as if a reader fed the queue
+        }
         m_pClient->StartThread([this] { m_pClient->DispatchThread(); });
     }
     void TearDown() override { delete m_pClient; }  // wakes the dispatcher, waits for it

@@ -156,12 +156,14 @@ TEST_F(Records, OfflineEventWhileRegistered) {
     m_pClient->m_nSocket = fd;
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.insert("U1");
-        g_setLoginID.insert("U9");
+        RegisterLoginID("U1", m_pClient);
+        RegisterLoginID("U1", nullptr);  // another client of the user, also connected
+        RegisterLoginID("U9", nullptr);
     }
     m_pClient->OfflineEvent();
     EXPECT_FALSE(IsOpen(fd));
-    EXPECT_EQ(g_setLoginID, (std::set<std::string>{"U9"}));
+    EXPECT_EQ(g_setLoginID, (LoginRegistry{{"U1", {nullptr}}, {"U9", {nullptr}}}))
+        << "only the client's own entry goes";
     const auto v = CallbackLog::Get().Of("ssl_disconnect_event_handler");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].strLoginID, "U1");
@@ -172,9 +174,14 @@ TEST_F(Records, OfflineEventWhenNoLongerRegisteredOnlyCloses) {
     plat::Socket nOther;
     const plat::Socket fd = OpenSocketPair(nOther);
     m_pClient->m_nSocket = fd;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        RegisterLoginID("U1", nullptr);  // another client of the user is connected
+    }
     m_pClient->OfflineEvent();
     EXPECT_FALSE(IsOpen(fd));
     EXPECT_TRUE(CallbackLog::Get().All().empty());
+    EXPECT_EQ(g_setLoginID, (LoginRegistry{{"U1", {nullptr}}})) << "the other's entry stays";
     plat::CloseSocket(nOther);
 }
 
@@ -188,7 +195,7 @@ TEST_F(Records, OfflineEventWithoutDisconnectCallback) {
         pClient->m_nSocket = OpenSocketPair(nOther);
         {
             std::lock_guard<std::mutex> lock(g_mtxLoginID);
-            g_setLoginID.insert("U3");
+            RegisterLoginID("U3", pClient);
         }
         if (bClosedByHost) {
             pClient->SetStatus(2);

@@ -86,7 +86,7 @@ TEST_F(Session, CreateClientInstanceRefusals) {
 
     {
         std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.insert("ABC");
+        RegisterLoginID("ABC", nullptr);
     }
     auto* pMarker = reinterpret_cast<CZQClient*>(0x1);  // never touched on a refusal
     for (const char* pszID : {"abc", "ABC", "aBc"}) {
