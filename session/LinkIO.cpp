@@ -13,6 +13,8 @@ namespace {
 constexpr int kShortFrame = 6;  // frames of at most this length are heartbeats
 // How soon a read tries again to start a renegotiation that a write held back.
 constexpr int kRenegotiationRetryMs = 1;
+// The longest single wait of a write for room.
+constexpr int kWriteSliceMs = 100;
 
 // A renegotiation the proxy asked for, or one under way.
 bool InRenegotiation(const SSL* pSSL) {
@@ -58,11 +60,16 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
     // Waits for the socket at most nMaxMs of what is left. A wake while the
     // status is not 3 is consumed and the wait goes on; consumed first, so
     // that a status 3 set meanwhile is seen.
+    // A write waits in slices: a close by the host meanwhile shortens it to
+    // the close's deadline.
     const auto Wait = [&](bool bForWrite, int nMaxMs) {
         for (;;) {
             const int nLeft = std::min(MsLeft(), nMaxMs);
             if (nLeft <= 0) return 0;
-            const int nReady = plat::WaitSocket(m_nSocket, bForWrite, nLeft, pWake);
+            const bool bSlice = bForWrite && nLeft > kWriteSliceMs;
+            const int nReady =
+                plat::WaitSocket(m_nSocket, bForWrite, bSlice ? kWriteSliceMs : nLeft, pWake);
+            if (nReady == 0 && bSlice) continue;
             if (nReady != plat::kWaitWoken) return nReady;
             m_stWake.Clear();
             if (GetStatus() == 3) return plat::kWaitWoken;
@@ -98,6 +105,10 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
                 bForReader = true;
             } else {
                 ERR_clear_error();
+                // A renegotiation starts only on a read that finds no bytes read
+                // ahead, and a proxy that sends without pause keeps some there:
+                // until it starts, the reader reads one record at a time.
+                if (!bWrite) SSL_set_read_ahead(m_pSSL, RenegotiationToStart(m_pSSL) ? 0 : 1);
                 nRet = bWrite ? SSL_write(m_pSSL, pBuf, nCount) : SSL_read(m_pSSL, pBuf, nCount);
                 nError = SSL_get_error(m_pSSL, nRet);
                 if (nError != SSL_ERROR_NONE && nError != SSL_ERROR_WANT_READ &&

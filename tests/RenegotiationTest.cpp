@@ -90,4 +90,81 @@ TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
     g_setLoginID.clear();
 }
 
+// The proxy renegotiates every 50 ms while host threads send without pause. A
+// slow reader leaves the client's records partly written when the proxy asks,
+// and the handshake can start only once such a record is out.
+TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
+    zqtest::TestPki::Get().TrustTestCa();
+    zq::g_nRecvTimeoutMs = 5000;
+    zq::g_nSendTimeoutMs = 5000;
+    InitialGlobal();
+    struct Case {
+        const char* pszName;
+        std::chrono::microseconds readPause;
+        bool bAnswer;
+        int nThreads;
+    };
+    const Case kCases[] = {
+        {"slow reader, 1 thread", 200us, false, 1},
+        {"slow reader, 4 threads", 200us, false, 4},
+        {"fast proxy answering each order, 1 thread", 0us, true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        CallbackLog::Get().Clear();
+        PeerOptions stOptions;
+        stOptions.readPause = c.readPause;
+        stOptions.bAnswerRequests = c.bAnswer;
+        stOptions.bNoDelay = true;
+        stOptions.bKeepFrames = false;
+        TlsTestPeer peer(stOptions);
+        EventHandlerTable t = zqtest::RecordingTable();
+        t.stock_reply_event_handler = nullptr;  // replies need not be kept
+        CZQClient* p = nullptr;
+        ASSERT_EQ(CreateClientInstance(&t, &p, "steady"), 0);
+        ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+        ASSERT_TRUE(peer.WaitForClient(5s));
+        ASSERT_TRUE(peer.SendFrame(0x21, zqtest::ResultBody("000")));
+        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+
+        std::vector<std::string> vTexts(27, "X");
+        StockOrderRecord r{p, {}};
+        for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+        std::atomic<bool> bStop{false};
+        std::atomic<int> nFailed{0};
+        std::atomic<int> nSent{0};
+        std::vector<std::thread> vThreads;
+        for (int i = 0; i < c.nThreads; ++i)
+            vThreads.emplace_back([&] {
+                while (!bStop && nFailed == 0) (SendStockOrder(&r) == 0 ? nSent : nFailed)++;
+            });
+        // At least two seconds of it, and a renegotiation completed: a slow
+        // reader reads what the senders queued before it sees the client's hello.
+        const auto tStart = std::chrono::steady_clock::now();
+        const auto Going = [&] {
+            const auto tNow = std::chrono::steady_clock::now();
+            return nFailed == 0 && tNow < tStart + 10s &&
+                   (tNow < tStart + 2s || peer.Renegotiations() < 1);
+        };
+        while (Going()) {
+            peer.Renegotiate();  // refused while one is under way
+            std::this_thread::sleep_for(50ms);
+        }
+        bStop = true;
+        for (auto& th : vThreads) th.join();
+        EXPECT_EQ(nFailed.load(), 0) << "after " << nSent.load() << " orders";
+        EXPECT_EQ(IsConnect(p), 2);
+        EXPECT_GE(peer.Renegotiations(), 1);
+        EXPECT_TRUE(CallbackLog::Get().Of("ssl_disconnect_event_handler").empty());
+
+        // The slow reader has a backlog to read before it sees the close.
+        zq::g_nRecvTimeoutMs = 500;
+        CloseByInstance(p);
+        delete p;
+        zq::g_nRecvTimeoutMs = 5000;
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        g_setLoginID.clear();
+    }
+}
+
 }  // namespace

@@ -12,9 +12,11 @@
 #include <iconv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #endif
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace zqtest {
@@ -103,6 +105,22 @@ bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950) {
     strOut.resize(strOut.size() - nOut);
     strCp950 = strOut;
     return true;
+#endif
+}
+
+std::chrono::milliseconds ProcessCpuTime() {
+#ifdef _WIN32
+    FILETIME ftCreation, ftExit, ftKernel, ftUser;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &ftCreation, &ftExit, &ftKernel, &ftUser))
+        return std::chrono::milliseconds(0);
+    const auto Hundreds = [](const FILETIME& ft) {
+        return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    };
+    return std::chrono::milliseconds((Hundreds(ftKernel) + Hundreds(ftUser)) / 10000);
+#else
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::chrono::milliseconds(static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
 #endif
 }
 

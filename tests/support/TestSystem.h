@@ -18,6 +18,8 @@ void SetSystemEnvironment(const char* pszName, const std::string& strValue);
 std::string MakeTempDirectory(const std::string& strPrefix);
 // The threads this process has now.
 int ThreadCount();
+// Processor time this process has used so far, all its threads together.
+std::chrono::milliseconds ProcessCpuTime();
 // The text converted from UTF-8 to code page 950 by the system's own converter;
 // false when it cannot convert.
 bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);

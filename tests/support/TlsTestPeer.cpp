@@ -41,6 +41,7 @@ struct TlsTestPeer::Connection {
     struct Pending {
         std::string strBytes;
         std::shared_ptr<std::promise<bool>> pDone;  // null for the peer's own answers
+        bool bRaw = false;  // straight to the socket, past TLS
     };
 
     plat::Socket nFd = plat::kInvalidSocket;
@@ -50,10 +51,17 @@ struct TlsTestPeer::Connection {
     bool bInSync = true;
     std::deque<Pending> deqSends;
     short nWriteWants = kPollOut;  // what a blocked SSL_write waits for
+    // An SSL_write came back unfinished: OpenSSL cannot run a handshake until
+    // it is finished.
+    bool bWriteUnfinished = false;
+    // From our HelloRequest to the client's Finished: the handshake comes back
+    // among the records we read, and must find no record of ours unfinished.
+    bool bRenegotiating = false;
     int nHandshakes = 0;
     TlsTestPeer* pPeer = nullptr;
     End eEnd = End::Drop;
     std::shared_ptr<std::promise<bool>> pEndDone;  // the Close or Reset that ends it
+    bool bClientEnded = false;  // the client's end of stream has come
 };
 
 TlsTestPeer::TlsTestPeer(PeerOptions stOptions)
@@ -143,6 +151,15 @@ void TlsTestPeer::Close() { Post(CommandKind::Close, std::string()); }
 void TlsTestPeer::Reset() { Post(CommandKind::Reset, std::string()); }
 
 bool TlsTestPeer::Renegotiate() { return Post(CommandKind::Renegotiate, std::string()); }
+
+bool TlsTestPeer::SendCorruptRecord() {
+    // An application-data record of TLS 1.2 whose bytes are no record's.
+    std::string strRecord = "\x17\x03\x03";
+    strRecord += '\0';
+    strRecord += '\x40';
+    strRecord.append(0x40, '\x5A');
+    return Post(CommandKind::SendRaw, strRecord);
+}
 
 int TlsTestPeer::Renegotiations() { return m_nRenegotiations.load(); }
 
@@ -246,6 +263,7 @@ bool TlsTestPeer::Handshake(Connection& c) {
             static_cast<const unsigned char*>(pBuf)[0] != kFinished)
             return;
         auto* pConn = static_cast<Connection*>(SSL_get_app_data(pSsl));
+        pConn->bRenegotiating = false;
         if (++pConn->nHandshakes >= 2) ++pConn->pPeer->m_nRenegotiations;
     });
     SSL_set_accept_state(c.pSsl);
@@ -264,10 +282,13 @@ bool TlsTestPeer::Handshake(Connection& c) {
 
 void TlsTestPeer::Talk(Connection& c) {
     for (;;) {
+        if (c.bClientEnded && m_stOptions.bFloodAfterEnd) return Flood(c);
         if (!WriteSends(c)) return;
         const bool bReading = m_bReading;
         short nEvents = bReading ? kPollIn : 0;
-        if (!c.deqSends.empty()) nEvents |= c.nWriteWants;
+        const bool bHeldBack = !c.bWriteUnfinished && (c.bRenegotiating || SSL_in_init(c.pSsl));
+        if (!c.deqSends.empty() && !bHeldBack) nEvents |= c.nWriteWants;
+        if (bHeldBack && SSL_want_write(c.pSsl)) nEvents |= kPollOut;
         short nReturned = 0;
         if (!WaitIo(c, nEvents, nReturned)) return;
         if (m_bReading) {
@@ -298,17 +319,23 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
         Command cmd = std::move(m_deqCommands.front());
         m_deqCommands.pop_front();
         if (cmd.eKind == CommandKind::Renegotiate) {
+            // A HelloRequest while a renegotiation is under way would make
+            // OpenSSL take the client's answer for one the client began.
             const bool bStarted = pConn != nullptr && pConn->pSsl != nullptr && m_bConnected &&
-                                  SSL_renegotiate(pConn->pSsl) == 1;
+                                  !pConn->bWriteUnfinished && !pConn->bRenegotiating &&
+                                  !SSL_renegotiate_pending(pConn->pSsl) &&
+                                  !SSL_in_init(pConn->pSsl) && SSL_renegotiate(pConn->pSsl) == 1;
             if (bStarted) {
                 // Sends the HelloRequest; the rest comes with the client's answer.
+                pConn->bRenegotiating = true;
                 ERR_clear_error();
                 SSL_do_handshake(pConn->pSsl);
             }
             cmd.pDone->set_value(bStarted);
-        } else if (cmd.eKind == CommandKind::Send) {
+        } else if (cmd.eKind == CommandKind::Send || cmd.eKind == CommandKind::SendRaw) {
             if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected)
-                pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone});
+                pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone,
+                                           cmd.eKind == CommandKind::SendRaw});
             else
                 cmd.pDone->set_value(false);
         } else if (pConn == nullptr) {
@@ -326,9 +353,22 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
 bool TlsTestPeer::WriteSends(Connection& c) {
     while (!c.deqSends.empty()) {
         Connection::Pending& p = c.deqSends.front();
-        if (!p.strBytes.empty()) {
+        if (p.bRaw) {
+            const int n = plat::Send(c.nFd, p.strBytes.data(), static_cast<int>(p.strBytes.size()));
+            if (n < 0 && plat::WSAGetLastError() == plat::kWsaEWouldBlock) {
+                c.nWriteWants = kPollOut;
+                return true;
+            }
+            if (n < 0) return false;
+            p.strBytes.erase(0, static_cast<size_t>(n));
+            if (!p.strBytes.empty()) continue;
+        } else if (!p.strBytes.empty()) {
+            // No new record while a renegotiation runs: one left unfinished
+            // would break the handshake's own writes.
+            if (!c.bWriteUnfinished && (c.bRenegotiating || SSL_in_init(c.pSsl))) return true;
             ERR_clear_error();
             const int n = SSL_write(c.pSsl, p.strBytes.data(), static_cast<int>(p.strBytes.size()));
+            c.bWriteUnfinished = n <= 0;
             if (n <= 0) {
                 const int nClass = SSL_get_error(c.pSsl, n);
                 if (nClass == SSL_ERROR_WANT_WRITE) c.nWriteWants = kPollOut;
@@ -353,13 +393,30 @@ bool TlsTestPeer::ReadAvailable(Connection& c) {
             continue;
         }
         const int nClass = SSL_get_error(c.pSsl, n);
-        return nClass == SSL_ERROR_WANT_READ || nClass == SSL_ERROR_WANT_WRITE;
+        if (nClass == SSL_ERROR_WANT_READ || nClass == SSL_ERROR_WANT_WRITE) return true;
+        c.bClientEnded = true;
+        return m_stOptions.bFloodAfterEnd;
     }
     return true;
 }
 
+// Past TLS, straight to the socket: the client has ended its side and reads
+// only to drop what comes.
+void TlsTestPeer::Flood(Connection& c) {
+    const std::string strJunk(16384, '\x1B');
+    for (;;) {
+        short nReturned = 0;
+        if (!WaitIo(c, kPollOut, nReturned)) return;
+        if (nReturned & kPollHangup) return;
+        if ((nReturned & kPollOut) == 0) continue;
+        const int n = plat::Send(c.nFd, strJunk.data(), static_cast<int>(strJunk.size()));
+        if (n < 0 && plat::WSAGetLastError() != plat::kWsaEWouldBlock) return;
+    }
+}
+
 void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
     c.strIn.append(pData, nLen);
+    int nFrames = 0;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         size_t nPos = 0;
@@ -377,7 +434,9 @@ void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
             if (m_bAnswering && strFrame == kHeartbeatRequest)
                 c.deqSends.push_back({kHeartbeatAnswer, nullptr});
             else if (m_stOptions.bAnswerRequests && uType != '0' && uType != '1')
-                c.deqSends.push_back({StockReply(), nullptr});
+                for (int i = 0; i < m_stOptions.nRepliesPerRequest; ++i)
+                    c.deqSends.push_back({StockReply(), nullptr});
+            ++nFrames;
             if (m_stOptions.bKeepFrames) m_vFrames.push_back({c.nClient, uType, std::move(strFrame)});
         }
         c.strIn.erase(0, nPos);
@@ -387,6 +446,7 @@ void TlsTestPeer::Consume(Connection& c, const char* pData, size_t nLen) {
         }
     }
     m_cv.notify_all();
+    if (m_stOptions.readPause.count() > 0) std::this_thread::sleep_for(m_stOptions.readPause * nFrames);
 }
 
 void TlsTestPeer::EndConnection(Connection& c) {

@@ -35,6 +35,13 @@ struct PeerOptions {
     // Answer each request (every frame but a heartbeat) with a stock order
     // reply of code "000", as a proxy answers orders.
     bool bAnswerRequests = false;
+    // How many replies each request gets when requests are answered.
+    int nRepliesPerRequest = 1;
+    // A pause after each frame received: a proxy that reads slowly.
+    std::chrono::microseconds readPause{0};
+    // Once the client's end of stream arrives, send bytes without pause until
+    // the client closes the connection.
+    bool bFloodAfterEnd = false;
     // TCP_NODELAY on each accepted socket: a frame sent right after another goes
     // out at once instead of waiting for the client's delayed acknowledgement.
     bool bNoDelay = false;
@@ -101,13 +108,16 @@ public:
     void Reset();
     // Starts a TLS renegotiation: sends a HelloRequest, and the client's
     // handshake then runs among the connection's other traffic. False when no
-    // client is connected or OpenSSL refuses.
+    // client is connected, one is under way already, or OpenSSL refuses.
     bool Renegotiate();
+    // Writes a TLS record that does not decrypt, after what is queued: the
+    // client's TLS layer fails for good on it.
+    bool SendCorruptRecord();
     // Renegotiations that have completed, on every connection so far.
     int Renegotiations();
 
 private:
-    enum class CommandKind { Send, Close, Reset, Renegotiate };
+    enum class CommandKind { Send, SendRaw, Close, Reset, Renegotiate };
     struct Command {
         CommandKind eKind;
         std::string strBytes;
@@ -128,6 +138,7 @@ private:
     bool TakeCommands(Connection* pConn);  // false: the connection is to end now
     bool WriteSends(Connection& c);
     bool ReadAvailable(Connection& c);
+    void Flood(Connection& c);
     void Consume(Connection& c, const char* pData, size_t nLen);
     void EndConnection(Connection& c);
     void Wake();

@@ -1,0 +1,329 @@
+// The bounds of a link's end against a proxy that misbehaves: a close by the
+// host ends within one receive time-out whatever the proxy does, a frame that
+// has begun is read whole, and a broken TLS layer is found at once. Against
+// the TLS test peer, through the C interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZQProxyLib.h"
+#include "platform/Platform.h"
+#include "session/Registry.h"
+#include "session/Settings.h"
+#include "session/ZQClient.h"
+#include "tests/support/CallbackLog.h"
+#include "tests/support/TlsTestPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using zqtest::CallbackLog;
+using zqtest::PeerOptions;
+using zqtest::ResultBody;
+using zqtest::TlsTestPeer;
+
+int64_t MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// A stock order record whose 27 texts are single letters.
+struct StockOrder {
+    explicit StockOrder(CZQClient* p) : r{p, {}} {
+        for (size_t i = 0; i < vTexts.size(); ++i) {
+            vTexts[i] = std::string(1, static_cast<char>('A' + i));
+            r.apszText[i] = vTexts[i].c_str();
+        }
+    }
+    std::vector<std::string> vTexts = std::vector<std::string>(27);
+    StockOrderRecord r;
+};
+
+// Sends orders on a thread of its own until one fails or Stop is called, and
+// keeps when its sends last returned.
+class Sender {
+public:
+    explicit Sender(CZQClient* p) : m_order(p) {
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                const int n = SendStockOrder(&m_order.r);
+                m_nLastReturnNs = Clock::now().time_since_epoch().count();
+                if (n != 0) break;
+                ++m_nSent;
+            }
+        });
+    }
+    ~Sender() { Join(); }
+    void Join() {
+        m_bStop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    int Sent() const { return m_nSent; }
+    // Waits until a send has not returned for quiet: one is held.
+    bool WaitUntilHeld(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+        const auto tEnd = Clock::now() + timeout;
+        while (Clock::now() < tEnd) {
+            const int64_t nLast = m_nLastReturnNs;
+            if (nLast != 0 && Clock::now().time_since_epoch().count() - nLast >
+                                  std::chrono::nanoseconds(quiet).count())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    Clock::time_point LastReturn() const {
+        return Clock::time_point(Clock::duration(m_nLastReturnNs.load()));
+    }
+
+private:
+    StockOrder m_order;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nSent{0};
+    std::atomic<int64_t> m_nLastReturnNs{0};
+    std::thread m_thread;
+};
+
+class LinkBounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zqtest::TestPki::Get().TrustTestCa();
+        zq::g_nRecvTimeoutMs = 5000;
+        zq::g_nSendTimeoutMs = 5000;
+        InitialGlobal();
+        CallbackLog::Get().Clear();
+    }
+    void TearDown() override {
+        for (CZQClient* p : m_vClients) {
+            CloseByInstance(p);
+            delete p;
+        }
+        std::lock_guard<std::mutex> lock(g_mtxLoginID);
+        g_setLoginID.clear();
+    }
+    CZQClient* ConnectAndLogIn(TlsTestPeer& peer, const char* pszID) {
+        CZQClient* p = nullptr;
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &p, pszID), 0);
+        m_vClients.push_back(p);
+        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+        EXPECT_TRUE(peer.WaitForClient(5s));
+        const size_t nBefore = CallbackLog::Get().Of("login_result_event_handler").size();
+        EXPECT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
+        EXPECT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", nBefore + 1, 5s));
+        EXPECT_EQ(IsConnect(p), 2);
+        return p;
+    }
+
+    EventHandlerTable m_stTable = zqtest::RecordingTable();
+    std::vector<CZQClient*> m_vClients;
+};
+
+// ---- a close by the host ----------------------------------------------------
+
+constexpr int kRecvMs = 1000;
+// Longer than the receive time-out: a send that ran to its own time-out after
+// a close would show.
+constexpr int kSendMs = 3000;
+// What scheduling may add to the bound, sanitizers included.
+constexpr int kSlackMs = 700;
+
+// What a round runs beside the test: host sends, and the peer's own script.
+struct Background {
+    std::unique_ptr<Sender> pSender;
+    std::thread peerScript;
+    ~Background() {
+        if (peerScript.joinable()) peerScript.join();
+    }
+};
+
+struct Misbehaviour {
+    const char* pszName;
+    PeerOptions stOptions;
+    // Runs after login; returns once the close is due.
+    std::function<void(TlsTestPeer&, CZQClient*, Background&)> fnBeforeClose;
+    int nRounds;
+};
+
+PeerOptions Answering(int nReplies) {
+    PeerOptions o;
+    o.bAnswerRequests = true;
+    o.nRepliesPerRequest = nReplies;
+    o.bNoDelay = true;
+    return o;
+}
+
+PeerOptions Flooding() {
+    PeerOptions o;
+    o.bFloodAfterEnd = true;
+    return o;
+}
+
+const Misbehaviour kMisbehaviours[] = {
+    {"trickles a reply, a byte every 50 ms", {},
+     [](TlsTestPeer& peer, CZQClient*, Background& bg) {
+         ASSERT_TRUE(peer.Send("\x1B\x02"));
+         bg.peerScript = std::thread([&peer] {
+             // Ends when the client has gone and the peer refuses.
+             for (int i = 0; i < 912 && peer.Send("0"); ++i) std::this_thread::sleep_for(50ms);
+         });
+         std::this_thread::sleep_for(300ms);
+     },
+     1},
+    {"stops reading while a host thread sends", {},
+     [](TlsTestPeer& peer, CZQClient* p, Background& bg) {
+         peer.StopReading();
+         bg.pSender = std::make_unique<Sender>(p);
+         ASSERT_TRUE(bg.pSender->WaitUntilHeld(300ms, 5s));
+     },
+     1},
+    {"stalls between a reply's header and its body", {},
+     [](TlsTestPeer& peer, CZQClient*, Background&) {
+         ASSERT_TRUE(peer.Send("\x1B\x02"));
+         std::this_thread::sleep_for(200ms);
+     },
+     1},
+    {"floods bytes after the client's end of stream", Flooding(),
+     [](TlsTestPeer&, CZQClient*, Background&) {}, 1},
+    {"answers each order three times during a burst", Answering(3),
+     [](TlsTestPeer&, CZQClient* p, Background& bg) {
+         bg.pSender = std::make_unique<Sender>(p);
+         std::this_thread::sleep_for(150ms);
+     },
+     4},
+    {"renegotiates while a host thread sends", Answering(1),
+     [](TlsTestPeer& peer, CZQClient* p, Background& bg) {
+         bg.pSender = std::make_unique<Sender>(p);
+         std::this_thread::sleep_for(20ms);
+         peer.Renegotiate();
+     },
+     8},
+};
+
+TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
+    zq::g_nRecvTimeoutMs = kRecvMs;
+    zq::g_nSendTimeoutMs = kSendMs;
+    for (const Misbehaviour& m : kMisbehaviours) {
+        for (int nRound = 0; nRound < m.nRounds; ++nRound) {
+            SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound));
+            CallbackLog::Get().Clear();
+            TlsTestPeer peer(m.stOptions);
+            CZQClient* p = ConnectAndLogIn(peer, "bound");
+            Background bg;
+            m.fnBeforeClose(peer, p, bg);
+
+            const auto tClose = Clock::now();
+            ASSERT_EQ(CloseByInstance(p), 1);
+            ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 60s));
+            const int64_t nDisconnectMs = MsSince(tClose);
+            EXPECT_LE(nDisconnectMs, kRecvMs + kSlackMs) << "disconnect callback after the close";
+            if (bg.pSender) {
+                bg.pSender->Join();
+                const auto nSendMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         bg.pSender->LastReturn() - tClose)
+                                         .count();
+                EXPECT_LE(nSendMs, kRecvMs + kSlackMs) << "the send in progress at the close";
+            }
+            // The old client's threads have ended, so freeing it does not wait.
+            const auto tCreate = Clock::now();
+            CZQClient* pOld = p;
+            ASSERT_EQ(CreateClientInstance(&m_stTable, &p, "bound"), 0);
+            EXPECT_LE(MsSince(tCreate), kSlackMs);
+            std::replace(m_vClients.begin(), m_vClients.end(), pOld, p);
+        }
+    }
+}
+
+// ---- a frame that has begun is read whole -------------------------------------
+
+std::string StockReplyBody() {
+    std::string s = "000";
+    s.resize(912, '\0');
+    return s;
+}
+
+TEST_F(LinkBounds, ACloseBetweenAHeadersTwoBytesStillDeliversThatReply) {
+    TlsTestPeer peer;
+    CZQClient* p = ConnectAndLogIn(peer, "split");
+    ASSERT_TRUE(peer.Send("\x1B"));
+    std::this_thread::sleep_for(100ms);  // the reader has the first byte, waits for the second
+    ASSERT_EQ(CloseByInstance(p), 1);
+    ASSERT_TRUE(peer.Send("\x02" + StockReplyBody()));
+    EXPECT_TRUE(CallbackLog::Get().WaitForSlot("stock_reply_event_handler", 1, 5s));
+    EXPECT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 6s));
+}
+
+std::atomic<int64_t> g_tFakeNow{1'000'000};
+
+TEST_F(LinkBounds, AHeartbeatLossDeclaredOnAHeadersFirstByteStillQueuesThatFrame) {
+    plat::SetWallClockSource([] { return g_tFakeNow.load(); });
+    PeerOptions stOptions;
+    stOptions.bAnswerHeartbeats = false;
+    TlsTestPeer peer(stOptions);
+    CZQClient* p = ConnectAndLogIn(peer, "beat");  // both stamps: the construction's second
+    size_t nReplies = 0;
+    const auto Reply = [&] {
+        ASSERT_TRUE(peer.SendFrame(0x02, "000"));
+        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("stock_reply_event_handler", ++nReplies, 5s));
+    };
+    // A request from the proxy moves the last request ahead of the last answer.
+    g_tFakeNow += 1;
+    ASSERT_TRUE(peer.SendFrame('0', "HTBT"));
+    ASSERT_TRUE(peer.WaitForFrames(2, 5s));  // the connect's request, the client's answer
+    // Two replies long after it, with no answer between, are two triggers.
+    for (int i = 0; i < 2; ++i) {
+        g_tFakeNow += 10;
+        Reply();
+    }
+    ASSERT_TRUE(peer.WaitForFrames(4, 5s)) << "the clock's two requests";
+    ASSERT_EQ(IsConnect(p), 2);
+    // The third trigger comes with a reply's first byte alone: the link is lost
+    // there, and that reply is still read and handed on.
+    g_tFakeNow += 10;
+    ASSERT_TRUE(peer.Send("\x1B"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(IsConnect(p), 3);
+    ASSERT_TRUE(peer.Send("\x02" + StockReplyBody()));
+    EXPECT_TRUE(CallbackLog::Get().WaitForSlot("stock_reply_event_handler", nReplies + 1, 5s));
+    EXPECT_TRUE(CallbackLog::Get().WaitForRecord("OnHeartbeatLost", 5s));
+    plat::SetWallClockSource(nullptr);
+}
+
+// ---- a TLS layer that has failed ------------------------------------------------
+
+TEST_F(LinkBounds, ACorruptRecordFailsSendsAtOnceAndTheFailedWriteTakesTheLinkDown) {
+    for (int nSenders : {0, 2}) {
+        SCOPED_TRACE(std::to_string(nSenders) + " host threads sending");
+        CallbackLog::Get().Clear();
+        TlsTestPeer peer;
+        CZQClient* p = ConnectAndLogIn(peer, "corrupt");
+        std::vector<std::unique_ptr<Sender>> vSenders;
+        for (int i = 0; i < nSenders; ++i) vSenders.push_back(std::make_unique<Sender>(p));
+        std::this_thread::sleep_for(50ms);
+        const auto tCorrupt = Clock::now();
+        ASSERT_TRUE(peer.SendCorruptRecord());
+        // The shipped time-outs are 5 s: neither a send nor the loss waits for them.
+        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 15s));
+        EXPECT_LE(MsSince(tCorrupt), 1500) << "disconnect callback after the corrupt record";
+        for (auto& pSender : vSenders) {
+            pSender->Join();
+            EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(pSender->LastReturn() -
+                                                                            tCorrupt)
+                          .count(),
+                      1500)
+                << "the failed send";
+        }
+        // The reason is the failed write, not a heartbeat found missing later.
+        ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLSendAll_SetOffline", 5s));
+        EXPECT_TRUE(CallbackLog::Get().RecordsContaining("OnHeartbeatLost").empty());
+        CloseByInstance(p);
+        m_vClients.pop_back();
+        delete p;
+    }
+}
+
+}  // namespace
