@@ -127,6 +127,69 @@ TEST_F(Connected, RefusedConnectIsRecordedAndLeavesAnotherClientsRegistration) {
     EXPECT_FALSE(p->m_bGoingDisconnect.load());
 }
 
+// Two clients of one user, made before either connected.
+TEST_F(Connected, EachClientOfAUserOwnsItsRegistration) {
+    TlsTestPeer peer;
+    {
+        SCOPED_TRACE("the second's connect fails");
+        CZQClient* pA = NewClient("pair");
+        CZQClient* pB = NewClient("pair");
+        ASSERT_EQ(ProxyConnect(pA, "127.0.0.1", peer.PortText().c_str()), 0);
+        ASSERT_TRUE(peer.WaitForClient(5s));
+        LogIn(peer, pA);
+        EXPECT_EQ(ProxyConnect(pB, "127.0.0.1", ClosedPort().c_str()), 2);
+        CZQClient* pThird = nullptr;
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &pThird, "pair"), 2) << "the first is connected";
+        EXPECT_EQ(CloseByInstance(pA), 1);
+        EXPECT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 5s))
+            << "the host hears of the first's end";
+        ASSERT_TRUE(peer.WaitForClientGone(5s));
+    }
+    {
+        SCOPED_TRACE("both connect");
+        CallbackLog::Get().Clear();
+        CZQClient* pA = NewClient("duo");
+        CZQClient* pB = NewClient("duo");
+        ASSERT_EQ(ProxyConnect(pA, "127.0.0.1", peer.PortText().c_str()), 0);
+        TlsTestPeer peerB;
+        ASSERT_EQ(ProxyConnect(pB, "127.0.0.1", peerB.PortText().c_str()), 0);
+        ASSERT_TRUE(peerB.WaitForClient(5s));
+        CZQClient* pThird = nullptr;
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &pThird, "duo"), 2);
+        EXPECT_EQ(CloseByInstance(pA), 1);
+        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 5s));
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &pThird, "duo"), 2) << "the second is connected";
+        EXPECT_EQ(CloseByInstance(pB), 1);
+        EXPECT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 2, 5s))
+            << "each client gets its own callback";
+        EXPECT_EQ(CreateClientInstance(&m_stTable, &pThird, "duo"), 0);
+        m_vClients.push_back(pThird);
+    }
+}
+
+// A wake that no close raised: the reader goes on waiting, without spinning.
+TEST_F(Connected, AStrayWakeChangesNothing) {
+    zq::g_nRecvTimeoutMs = 5000;
+    TlsTestPeer peer;
+    CZQClient* p = ConnectTo(peer);
+    ASSERT_TRUE(peer.WaitForFrames(1, 5s));
+    for (bool bLoggedIn : {false, true}) {
+        SCOPED_TRACE(bLoggedIn ? "logged in" : "connected");
+        if (bLoggedIn) LogIn(peer, p);
+        std::this_thread::sleep_for(50ms);  // the reader waits for a header
+        const auto tCpu = zqtest::ProcessCpuTime();
+        p->m_stWake.Raise();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(IsConnect(p), bLoggedIn ? 2 : 1);
+        EXPECT_LT((zqtest::ProcessCpuTime() - tCpu).count(), 150) << "ms of processor time";
+        ASSERT_TRUE(peer.SendFrame(0x12, "000"));
+        EXPECT_TRUE(CallbackLog::Get().WaitForSlot("oversea_stock_reply_event_handler",
+                                                   bLoggedIn ? 2 : 1, 5s))
+            << "frames still arrive";
+    }
+    EXPECT_TRUE(CallbackLog::Get().Of("ssl_disconnect_event_handler").empty());
+}
+
 TEST_F(Connected, ProxyConnectRefusesWhatItCannotDo) {
     TlsTestPeer peer;
     const std::string strPort = peer.PortText();

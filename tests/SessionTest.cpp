@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ZQProxyLib.h"
 #include "session/Globals.h"
@@ -232,6 +233,52 @@ TEST_F(Session, CloseWithoutRecordCallbackLeavesTheLatches) {
     EXPECT_FALSE(pClient->m_bGoingDisconnect.load());
     EXPECT_EQ(IsConnect(pClient), 3);
     delete pClient;
+}
+
+CZQClient* g_pClosing = nullptr;
+std::atomic<int> g_nNestedCloses{0};
+std::atomic<int> g_nNestedOnes{0};
+
+// A host whose record callback closes the client it reports on.
+void ZQ_CALL CloseFromRecord(const char*, const char*, const char*) {
+    ++g_nNestedCloses;
+    if (g_nNestedCloses > 100) return;  // the fault: each close records again
+    g_nNestedOnes += CloseByInstance(g_pClosing);
+}
+
+TEST_F(Session, ACloseFromTheRecordCallbackIsNotASecondClose) {
+    EventHandlerTable stTable = m_stTable;
+    stTable.record_event_handler = CloseFromRecord;
+    ASSERT_EQ(CreateClientInstance(&stTable, &g_pClosing, "abc"), 0);
+    g_pClosing->SetStatus(2);
+    EXPECT_EQ(CloseByInstance(g_pClosing), 1);
+    EXPECT_EQ(g_nNestedCloses.load(), 1) << "one close record";
+    EXPECT_EQ(g_nNestedOnes.load(), 0) << "the nested close finds the close under way";
+    EXPECT_EQ(IsConnect(g_pClosing), 3);
+    delete g_pClosing;
+}
+
+TEST_F(Session, OfTwoThreadsThatCloseOneClientAtOnceExactlyOneWins) {
+    for (int nRound = 0; nRound < 300; ++nRound) {
+        CallbackLog::Get().Clear();
+        CZQClient* pClient = nullptr;
+        ASSERT_EQ(CreateClientInstance(&m_stTable, &pClient, "abc"), 0);
+        pClient->SetStatus(nRound % 2 == 0 ? 1 : 2);
+        std::atomic<int> nReady{0};
+        std::atomic<int> nOnes{0};
+        std::vector<std::thread> vThreads;
+        for (int i = 0; i < 2; ++i)
+            vThreads.emplace_back([&] {
+                ++nReady;
+                while (nReady < 2) {
+                }
+                nOnes += CloseByInstance(pClient);
+            });
+        for (auto& th : vThreads) th.join();
+        ASSERT_EQ(nOnes.load(), 1) << "round " << nRound;
+        ASSERT_EQ(CallbackLog::Get().Of("record_event_handler").size(), 1u) << "round " << nRound;
+        delete pClient;
+    }
 }
 
 TEST_F(Session, GetCustomerLevelIsOne) { EXPECT_EQ(GetCustomerLevel(), 1); }
