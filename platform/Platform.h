@@ -53,8 +53,26 @@ Socket OpenStreamSocket();
 int SetNoDelay(Socket s);
 int SetRecvTimeout(Socket s, int nMilliseconds);
 int SetNonBlocking(Socket s, bool bOn);
-// One blocking connect; 0 or -1 with the error kept for WSAGetLastError.
+// One connect; 0 or -1 with the error kept for WSAGetLastError. On a blocking
+// socket it waits until the connection is made or fails, and a connect that
+// gets no answer fails with 10060 (WSAETIMEDOUT) after kConnectTimeoutMs,
+// however often signals arrive; the socket is blocking again afterwards. On a
+// non-blocking socket it only starts the connect, as connect does.
 int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort);
+
+// Windows gives up a connect that gets no answer after about 21 s by itself
+// (the first SYN and two retransmissions, 3 + 6 + 12 s), and its own connect is
+// used as it is. Linux retries for over two minutes, so its side bounds the
+// connect to the same 21 s.
+#ifdef _WIN32
+inline constexpr bool kConnectTimeoutIsTheLibrarys = false;
+#else
+inline constexpr bool kConnectTimeoutIsTheLibrarys = true;
+#endif
+inline constexpr int kConnectTimeoutMs = 21000;
+// Tests: shortens the bound where kConnectTimeoutIsTheLibrarys; 0 or less
+// restores kConnectTimeoutMs. Elsewhere it changes nothing.
+void SetConnectTimeoutMs(int nMilliseconds);
 int CloseSocket(Socket s);
 
 // One send or receive on a connected socket, as send and recv answer: a byte

@@ -207,21 +207,39 @@ int SetNonBlocking(Socket s, bool bOn) {
     return ::fcntl(s, F_SETFL, nFlags);
 }
 
+namespace {
+std::atomic<int> g_nConnectTimeoutMs{kConnectTimeoutMs};
+}  // namespace
+
+void SetConnectTimeoutMs(int nMilliseconds) {
+    g_nConnectTimeoutMs.store(nMilliseconds > 0 ? nMilliseconds : kConnectTimeoutMs);
+}
+
+// A blocking connect is run as a non-blocking one and a bounded wait: the
+// kernel's own retries its SYN for over two minutes, and calling connect again
+// after a signal only waits on for the same connection. The mode the caller
+// set is put back on every path.
 int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort) {
     sockaddr_in stAddr{};
     stAddr.sin_family = AF_INET;
     stAddr.sin_port = htons(uPort);
     stAddr.sin_addr.s_addr = uAddrNetOrder;
-    int rc;
-    do {
-        rc = ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        KeepSocketError();
-        return -1;
+    const int nFlags = ::fcntl(s, F_GETFL, 0);
+    const bool bBlocking = nFlags >= 0 && (nFlags & O_NONBLOCK) == 0;
+    if (bBlocking) ::fcntl(s, F_SETFL, nFlags | O_NONBLOCK);
+    int nError = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0) nError = errno;
+    if (bBlocking && (nError == EINPROGRESS || nError == EINTR)) {
+        const int nReady = WaitSocket(s, true, g_nConnectTimeoutMs.load());
+        socklen_t nLen = sizeof nError;
+        if (nReady == 0)
+            nError = ETIMEDOUT;
+        else if (nReady < 0 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0)
+            nError = errno;
     }
-    t_nLastSocketError = 0;
-    return 0;
+    if (bBlocking) ::fcntl(s, F_SETFL, nFlags);
+    t_nLastSocketError = WsaErrorFromErrno(nError);
+    return nError == 0 ? 0 : -1;
 }
 
 int CloseSocket(Socket s) { return s < 0 ? -1 : ::close(s); }

@@ -82,6 +82,10 @@ int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort) {
     return ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) == 0 ? 0 : -1;
 }
 
+// The system's connect keeps its own time-out, the bound the rest of the
+// library assumes.
+void SetConnectTimeoutMs(int) {}
+
 int CloseSocket(Socket s) { return s == kInvalidSocket ? -1 : ::closesocket(s); }
 
 int Send(Socket s, const void* pData, int nLen) {

@@ -68,6 +68,8 @@ plat::Socket OpenLoopbackSocket(bool bListen, uint16_t& uPort) {
     return s;
 }
 
+bool Listen(plat::Socket s, int nBacklog) { return ::listen(s, nBacklog) == 0; }
+
 plat::Socket AcceptWaiting(plat::Socket sListen) {
 #ifdef _WIN32
     const SOCKET s = ::accept(sListen, nullptr, nullptr);

@@ -12,6 +12,8 @@ namespace zqtest {
 // A non-blocking TCP socket bound to 127.0.0.1 at an ephemeral port, listening
 // or not (a port that refuses connects); throws when it cannot be made.
 plat::Socket OpenLoopbackSocket(bool bListen, uint16_t& uPort);
+// listen on a bound socket, with the given backlog.
+bool Listen(plat::Socket s, int nBacklog);
 // A connection waiting on a listening socket, non-blocking; kInvalidSocket when none waits.
 plat::Socket AcceptWaiting(plat::Socket sListen);
 // One blocking connect to 127.0.0.1; kInvalidSocket when it fails.
