@@ -256,20 +256,26 @@ std::string InetNtoa(uint32_t uAddrNetOrder) {
 
 int ShutdownSend(Socket s) { return ::shutdown(s, SHUT_WR); }
 
-WakeSignal::WakeSignal() {
-    const int n = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (n >= 0) m_nHandle = n;
-}
+WakeSignal::WakeSignal() : m_nEventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 WakeSignal::~WakeSignal() {
-    if (IsOpen()) ::close(m_nHandle);
+    if (IsOpen()) ::close(m_nEventFd);
 }
+
+bool WakeSignal::IsOpen() const { return m_nEventFd >= 0; }
 
 void WakeSignal::Raise() {
     if (!IsOpen()) return;
     const uint64_t uOne = 1;
     // Only a counter at its maximum refuses, and that one is raised already.
-    [[maybe_unused]] const ssize_t n = ::write(m_nHandle, &uOne, sizeof uOne);
+    [[maybe_unused]] const ssize_t n = ::write(m_nEventFd, &uOne, sizeof uOne);
+}
+
+void WakeSignal::Clear() {
+    if (!IsOpen()) return;
+    uint64_t uCount;
+    // Reading takes the whole count; a signal that is not raised has nothing to read.
+    [[maybe_unused]] const ssize_t n = ::read(m_nEventFd, &uCount, sizeof uCount);
 }
 
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
@@ -278,7 +284,7 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
     aPoll[0].events = bWrite ? POLLOUT : POLLIN;
     nfds_t nCount = 1;
     if (pWake != nullptr && pWake->IsOpen()) {
-        aPoll[1].fd = pWake->Handle();
+        aPoll[1].fd = pWake->m_nEventFd;
         aPoll[1].events = POLLIN;
         nCount = 2;
     }
