@@ -89,11 +89,13 @@ int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
     }
     SSL_set_bio(pSSL, pBio, pBio);  // one reference serves both directions
     SSL_set_connect_state(pSSL);
+    plat::SetNonBlocking(nSocket, true);
     const int nClass = Handshake(pSSL);
     if (nClass != SSL_ERROR_NONE) {
         m_strError = CodeText(nClass, TlsErrorClassName(nClass));
         return Fail(3, pSSL);
     }
+    plat::SetNonBlocking(nSocket, false);
     // Against the server text as the host gave it, not the address it yielded.
     const int nCheck = CheckCertificate(strServer, pSSL, m_strError);
     if (nCheck != 9) return Fail(nCheck, pSSL);
@@ -104,29 +106,22 @@ int CZQClientSocket::SSLConnect(std::string strServer, std::string strPort) {
     return 0;
 }
 
-// SSL_connect on a blocking socket comes back with a want only when a wait was
-// cut short: the receive time-out ran out, or a signal came. Only the second is
-// worth repeating, so the socket gets the rest of the time-out to become ready,
-// and a server silent for the whole time-out fails the handshake.
+// The socket is non-blocking, so that every wait of the handshake is one of
+// WaitSocket, which keeps its bound however often signals come; a receive that
+// blocks would start its time-out again after each one. A wait that ends with
+// the socket not ready is what the receive time-out gives: the handshake fails
+// as the target platform reports a timed-out receive.
 int CZQClientSocket::Handshake(SSL* pSSL) {
-    const auto timeout = std::chrono::milliseconds(zq::g_nRecvTimeoutMs.load());
+    const int nTimeoutMs = zq::g_nRecvTimeoutMs.load();
     for (;;) {
-        const auto tCall = std::chrono::steady_clock::now();
-        int rc;
-        int nClass;
         ERR_clear_error();
-        rc = SSL_connect(pSSL);
-        nClass = SSL_get_error(pSSL, rc);
+        const int rc = SSL_connect(pSSL);
         // 0 is a handshake that failed in good order: no connection either.
         if (rc == 1) return SSL_ERROR_NONE;
+        const int nClass = SSL_get_error(pSSL, rc);
         if (nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) return nClass;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            timeout - (std::chrono::steady_clock::now() - tCall));
-        if (left.count() > 0 &&
-            plat::WaitSocket(m_nSocket, nClass == SSL_ERROR_WANT_WRITE, static_cast<int>(left.count())) == 1)
-            continue;
-        // What the target platform reports for a receive that timed out.
-        return SSL_ERROR_SYSCALL;
+        if (plat::WaitSocket(m_nSocket, nClass == SSL_ERROR_WANT_WRITE, nTimeoutMs) != 1)
+            return SSL_ERROR_SYSCALL;
     }
 }
 

@@ -50,6 +50,7 @@ private:
     // Releases what the call made (connection, context, socket, start-up) and
     // returns nCode.
     int Fail(int nCode, SSL* pSSL);
-    // Runs the handshake; 0 or the TLS error class that ended it.
+    // Runs the handshake on the non-blocking m_nSocket, each wait bounded by
+    // the receive time-out; 0 or the TLS error class that ended it.
     int Handshake(SSL* pSSL);
 };

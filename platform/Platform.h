@@ -53,8 +53,26 @@ Socket OpenStreamSocket();
 int SetNoDelay(Socket s);
 int SetRecvTimeout(Socket s, int nMilliseconds);
 int SetNonBlocking(Socket s, bool bOn);
-// One blocking connect; 0 or -1 with the error kept for WSAGetLastError.
+// One connect; 0 or -1 with the error kept for WSAGetLastError. On a blocking
+// socket it waits until the connection is made or fails, and a connect that
+// gets no answer fails with 10060 (WSAETIMEDOUT) after kConnectTimeoutMs,
+// however often signals arrive; the socket is blocking again afterwards. On a
+// non-blocking socket it only starts the connect, as connect does.
 int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort);
+
+// Windows gives up a connect that gets no answer after about 21 s by itself
+// (the first SYN and two retransmissions, 3 + 6 + 12 s), and its own connect is
+// used as it is. Linux retries for over two minutes, so its side bounds the
+// connect to the same 21 s.
+#ifdef _WIN32
+inline constexpr bool kConnectTimeoutIsTheLibrarys = false;
+#else
+inline constexpr bool kConnectTimeoutIsTheLibrarys = true;
+#endif
+inline constexpr int kConnectTimeoutMs = 21000;
+// Tests: shortens the bound where kConnectTimeoutIsTheLibrarys; 0 or less
+// restores kConnectTimeoutMs. Elsewhere it changes nothing.
+void SetConnectTimeoutMs(int nMilliseconds);
 int CloseSocket(Socket s);
 
 // One send or receive on a connected socket, as send and recv answer: a byte
@@ -71,9 +89,12 @@ std::string InetNtoa(uint32_t uAddrNetOrder);
 // reads to the end of what was sent, then sees the end of the stream.
 int ShutdownSend(Socket s);
 
-// A signal that ends a socket wait early. Once raised it stays raised; any
-// thread may raise it, any number of times. One that could not be made (no
-// descriptor left) is never raised, and waits on it run to their time-out.
+// A signal that ends a socket wait early. Once raised it stays raised until it
+// is cleared; any thread may raise it, any number of times. It is the library's
+// alone: an eventfd on Linux, an unnamed event on Windows, neither of them a
+// socket or reachable from outside the process. One that could not be made (no
+// descriptor or handle left) is never raised, and waits on it run to their
+// time-out.
 class WakeSignal {
 public:
     WakeSignal();
@@ -82,22 +103,29 @@ public:
     WakeSignal& operator=(const WakeSignal&) = delete;
 
     void Raise();
-    // Consumes a raise: the next wait waits again.
+    // Takes back a raise, so that a wait that woke for nothing can go on
+    // waiting; raises after it are seen again.
     void Clear();
-    bool IsOpen() const { return m_nHandle != kInvalidSocket; }
-    // What WaitSocket waits on: an eventfd on Linux, a UDP socket connected to
-    // itself on Windows.
-    Socket Handle() const { return m_nHandle; }
+    bool IsOpen() const;
 
 private:
-    Socket m_nHandle = kInvalidSocket;
+    friend int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake);
+#ifdef _WIN32
+    void* m_hEvent = nullptr;  // HANDLE of a manual-reset event
+#else
+    int m_nEventFd = -1;
+#endif
 };
 
 inline constexpr int kWaitWoken = 2;
 // Waits until the socket is readable (bWrite false) or writable, or pWake (may
 // be null) is raised; the result is 1 ready, 0 timed out, -1 error, kWaitWoken
-// raised and the socket not ready. A negative time-out waits without bound.
-// The time-out bounds the whole call, however often a signal interrupts it.
+// raised and the socket not ready. A socket that is ready wins over the wake. A
+// negative time-out waits without bound. The time-out bounds the whole call,
+// however often a signal interrupts it.
+// On Windows a wait with a wake selects the socket's events for itself for the
+// time of the call: the socket is left non-blocking, and two such waits on one
+// socket must not overlap (waits without a wake may overlap anything).
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake = nullptr);
 
 // ---- trust store -----------------------------------------------------------

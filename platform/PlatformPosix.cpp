@@ -207,21 +207,39 @@ int SetNonBlocking(Socket s, bool bOn) {
     return ::fcntl(s, F_SETFL, nFlags);
 }
 
+namespace {
+std::atomic<int> g_nConnectTimeoutMs{kConnectTimeoutMs};
+}  // namespace
+
+void SetConnectTimeoutMs(int nMilliseconds) {
+    g_nConnectTimeoutMs.store(nMilliseconds > 0 ? nMilliseconds : kConnectTimeoutMs);
+}
+
+// A blocking connect is run as a non-blocking one and a bounded wait: the
+// kernel's own retries its SYN for over two minutes, and calling connect again
+// after a signal only waits on for the same connection. The mode the caller
+// set is put back on every path.
 int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort) {
     sockaddr_in stAddr{};
     stAddr.sin_family = AF_INET;
     stAddr.sin_port = htons(uPort);
     stAddr.sin_addr.s_addr = uAddrNetOrder;
-    int rc;
-    do {
-        rc = ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        KeepSocketError();
-        return -1;
+    const int nFlags = ::fcntl(s, F_GETFL, 0);
+    const bool bBlocking = nFlags >= 0 && (nFlags & O_NONBLOCK) == 0;
+    if (bBlocking) ::fcntl(s, F_SETFL, nFlags | O_NONBLOCK);
+    int nError = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0) nError = errno;
+    if (bBlocking && (nError == EINPROGRESS || nError == EINTR)) {
+        const int nReady = WaitSocket(s, true, g_nConnectTimeoutMs.load());
+        socklen_t nLen = sizeof nError;
+        if (nReady == 0)
+            nError = ETIMEDOUT;
+        else if (nReady < 0 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0)
+            nError = errno;
     }
-    t_nLastSocketError = 0;
-    return 0;
+    if (bBlocking) ::fcntl(s, F_SETFL, nFlags);
+    t_nLastSocketError = WsaErrorFromErrno(nError);
+    return nError == 0 ? 0 : -1;
 }
 
 int CloseSocket(Socket s) { return s < 0 ? -1 : ::close(s); }
@@ -238,26 +256,26 @@ std::string InetNtoa(uint32_t uAddrNetOrder) {
 
 int ShutdownSend(Socket s) { return ::shutdown(s, SHUT_WR); }
 
-WakeSignal::WakeSignal() {
-    const int n = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (n >= 0) m_nHandle = n;
-}
+WakeSignal::WakeSignal() : m_nEventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 WakeSignal::~WakeSignal() {
-    if (IsOpen()) ::close(m_nHandle);
+    if (IsOpen()) ::close(m_nEventFd);
 }
+
+bool WakeSignal::IsOpen() const { return m_nEventFd >= 0; }
 
 void WakeSignal::Raise() {
     if (!IsOpen()) return;
     const uint64_t uOne = 1;
     // Only a counter at its maximum refuses, and that one is raised already.
-    [[maybe_unused]] const ssize_t n = ::write(m_nHandle, &uOne, sizeof uOne);
+    [[maybe_unused]] const ssize_t n = ::write(m_nEventFd, &uOne, sizeof uOne);
 }
 
 void WakeSignal::Clear() {
     if (!IsOpen()) return;
-    uint64_t uCount = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_nHandle, &uCount, sizeof uCount);
+    uint64_t uCount;
+    // Reading takes the whole count; a signal that is not raised has nothing to read.
+    [[maybe_unused]] const ssize_t n = ::read(m_nEventFd, &uCount, sizeof uCount);
 }
 
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
@@ -266,7 +284,7 @@ int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
     aPoll[0].events = bWrite ? POLLOUT : POLLIN;
     nfds_t nCount = 1;
     if (pWake != nullptr && pWake->IsOpen()) {
-        aPoll[1].fd = pWake->Handle();
+        aPoll[1].fd = pWake->m_nEventFd;
         aPoll[1].events = POLLIN;
         nCount = 2;
     }

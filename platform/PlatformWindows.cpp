@@ -16,6 +16,7 @@
 #include <share.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -82,6 +83,10 @@ int Connect(Socket s, uint32_t uAddrNetOrder, uint16_t uPort) {
     return ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) == 0 ? 0 : -1;
 }
 
+// The system's connect keeps its own time-out, the bound the rest of the
+// library assumes.
+void SetConnectTimeoutMs(int) {}
+
 int CloseSocket(Socket s) { return s == kInvalidSocket ? -1 : ::closesocket(s); }
 
 int Send(Socket s, const void* pData, int nLen) {
@@ -106,61 +111,100 @@ std::string InetNtoa(uint32_t uAddrNetOrder) {
 
 int ShutdownSend(Socket s) { return ::shutdown(s, SD_SEND) == 0 ? 0 : -1; }
 
-// WSAPoll waits on sockets only, so the signal is a socket too: a UDP socket
-// bound to the loopback and connected to its own address, which takes
-// datagrams from itself alone. A raised signal is a datagram nobody reads.
-WakeSignal::WakeSignal() {
-    const SOCKET s = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) return;
-    sockaddr_in stAddr{};
-    stAddr.sin_family = AF_INET;
-    stAddr.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-    int nLen = sizeof stAddr;
-    u_long uOn = 1;
-    if (::bind(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&stAddr), &nLen) != 0 ||
-        ::connect(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0 ||
-        ::ioctlsocket(s, FIONBIO, &uOn) != 0) {
-        ::closesocket(s);
-        return;
-    }
-    m_nHandle = static_cast<Socket>(s);
-}
+// An unnamed event, its handle not inherited: nothing outside the library can
+// open or set it. Manual reset, so that it stays raised for every wait until
+// Clear.
+WakeSignal::WakeSignal() : m_hEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 WakeSignal::~WakeSignal() {
-    if (IsOpen()) ::closesocket(m_nHandle);
+    if (IsOpen()) ::CloseHandle(m_hEvent);
 }
 
+bool WakeSignal::IsOpen() const { return m_hEvent != nullptr; }
+
 void WakeSignal::Raise() {
-    if (!IsOpen()) return;
-    const char c = 1;
-    ::send(m_nHandle, &c, 1, 0);  // a full buffer is raised already
+    if (IsOpen()) ::SetEvent(m_hEvent);
 }
 
 void WakeSignal::Clear() {
-    if (!IsOpen()) return;
-    char aBuf[16];
-    while (::recv(m_nHandle, aBuf, sizeof aBuf, 0) > 0) {
-    }
+    if (IsOpen()) ::ResetEvent(m_hEvent);
 }
+
+namespace {
+
+// WSAPoll without waiting: 1 ready (a hang-up or an error included, as a wait
+// reports them), 0 not, -1 error.
+int ReadyNow(Socket s, bool bWrite) {
+    WSAPOLLFD stPoll{};
+    stPoll.fd = s;
+    stPoll.events = bWrite ? POLLWRNORM : POLLRDNORM;
+    const int rc = ::WSAPoll(&stPoll, 1, 0);
+    if (rc == SOCKET_ERROR) return -1;
+    return rc > 0 ? 1 : 0;
+}
+
+// WSAPoll waits on sockets only, so a wait that the wake may end waits on two
+// events: one the socket's network events set (WSAEventSelect), and the wake.
+// A network event is only a hint: the event record misses what was already so
+// when the events were selected (room to write, for one) and may name what is
+// gone, so readiness is always asked of WSAPoll, after the selection and after
+// each event.
+int WaitSocketOrWake(Socket s, bool bWrite, int nTimeoutMs, HANDLE hWake) {
+    int nReady = ReadyNow(s, bWrite);
+    if (nReady != 0) return nReady;
+    if (::WaitForSingleObject(hWake, 0) == WAIT_OBJECT_0) return kWaitWoken;
+    const WSAEVENT hNetwork = ::WSACreateEvent();
+    if (hNetwork == WSA_INVALID_EVENT) return -1;
+    if (::WSAEventSelect(s, hNetwork, (bWrite ? FD_WRITE : FD_READ) | FD_CLOSE) != 0) {
+        ::WSACloseEvent(hNetwork);
+        return -1;
+    }
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    const WSAEVENT ahEvents[2] = {hNetwork, hWake};
+    for (;;) {
+        nReady = ReadyNow(s, bWrite);
+        if (nReady != 0) break;
+        DWORD dwWait = WSA_INFINITE;
+        if (nTimeoutMs >= 0) {
+            const auto nLeftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     tDeadline - std::chrono::steady_clock::now())
+                                     .count();
+            dwWait = nLeftMs > 0 ? static_cast<DWORD>(nLeftMs) : 0;
+        }
+        const DWORD dw = ::WSAWaitForMultipleEvents(2, ahEvents, FALSE, dwWait, FALSE);
+        if (dw == WSA_WAIT_EVENT_0) {
+            WSANETWORKEVENTS stEvents;
+            ::WSAEnumNetworkEvents(s, hNetwork, &stEvents);  // resets the event
+            continue;
+        }
+        if (dw == WSA_WAIT_EVENT_0 + 1 || dw == WSA_WAIT_TIMEOUT) {
+            // A socket that became ready at the last moment still wins.
+            nReady = ReadyNow(s, bWrite);
+            if (nReady == 0 && dw != WSA_WAIT_TIMEOUT) nReady = kWaitWoken;
+            break;
+        }
+        nReady = -1;
+        break;
+    }
+    // Ends the selection; the socket stays non-blocking, as the selection made it.
+    ::WSAEventSelect(s, nullptr, 0);
+    ::WSACloseEvent(hNetwork);
+    return nReady;
+}
+
+}  // namespace
 
 // WSAPoll does not return early for a signal of the process: the time-out is
 // the whole wait.
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
-    WSAPOLLFD aPoll[2] = {};
-    aPoll[0].fd = s;
-    aPoll[0].events = bWrite ? POLLWRNORM : POLLRDNORM;
-    ULONG uCount = 1;
-    if (pWake != nullptr && pWake->IsOpen()) {
-        aPoll[1].fd = pWake->Handle();
-        aPoll[1].events = POLLRDNORM;
-        uCount = 2;
-    }
-    const int rc = ::WSAPoll(aPoll, uCount, nTimeoutMs < 0 ? -1 : nTimeoutMs);
+    if (pWake != nullptr && pWake->IsOpen())
+        return WaitSocketOrWake(s, bWrite, nTimeoutMs, static_cast<HANDLE>(pWake->m_hEvent));
+    WSAPOLLFD stPoll{};
+    stPoll.fd = s;
+    stPoll.events = bWrite ? POLLWRNORM : POLLRDNORM;
+    const int rc = ::WSAPoll(&stPoll, 1, nTimeoutMs < 0 ? -1 : nTimeoutMs);
     if (rc == SOCKET_ERROR) return -1;
-    if (rc == 0) return 0;
-    if (aPoll[0].revents != 0) return 1;
-    return kWaitWoken;
+    return rc > 0 ? 1 : 0;
 }
 
 bool GetProcessEnvironment(const char* pszName, std::string& strValue) {

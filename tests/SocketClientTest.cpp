@@ -154,6 +154,31 @@ TEST_F(SocketClient, FailuresAgainstThePeerReleaseEverything) {
     }
 }
 
+// A signal every 20 ms used to restart the receive time-out of each wait of
+// the handshake, so a silent server held the call for as long as they came.
+TEST_F(SocketClient, SignalsDoNotStretchTheHandshakesTimeOut) {
+    for (const bool bRestart : {false, true}) {
+        TlsTestPeer peer(PeerOptions{TestCert::Server, false});
+        CZQClientSocket client;
+        int nCode = -1;
+        std::chrono::steady_clock::duration elapsed{};
+        const bool bSignals = zqtest::RunWhileSignalled(
+            20ms, 4s,
+            [&] {
+                const auto tStart = std::chrono::steady_clock::now();
+                nCode = client.SSLConnect("127.0.0.1", peer.PortText());
+                elapsed = std::chrono::steady_clock::now() - tStart;
+            },
+            bRestart);
+        if (!bSignals) GTEST_SKIP() << "no signals that interrupt a wait on this system";
+        EXPECT_EQ(nCode, 3) << "SA_RESTART " << bRestart;
+        EXPECT_EQ(client.m_strError, "5, SSL_ERROR_SYSCALL");
+        EXPECT_GE(elapsed, 290ms);
+        EXPECT_LT(elapsed, 1500ms) << "SA_RESTART " << bRestart;
+        EXPECT_TRUE(peer.WaitForClientGone(2s));
+    }
+}
+
 // One trust store per process: every connect's own context verifies against
 // the same store, loaded by the first connect, and an unknown CA, a lapsed
 // date or a wrong name still fails against it.

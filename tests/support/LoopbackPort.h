@@ -14,6 +14,9 @@ public:
     enum class Mode {
         Listening,  // connects succeed; nothing is accepted until the test asks
         Refusing,   // bound but not listening: connects are refused
+        // Listening with its accept queue full: a connect's SYNs are dropped,
+        // so it gets no answer at all.
+        Unanswering,
     };
     explicit LoopbackPort(Mode eMode);
     ~LoopbackPort();
@@ -29,6 +32,7 @@ public:
 
 private:
     plat::Socket m_nFd = plat::kInvalidSocket;
+    std::vector<plat::Socket> m_vFillers;  // the connects that fill the queue
     uint16_t m_uPort = 0;
 };
 

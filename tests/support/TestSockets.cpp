@@ -1,11 +1,14 @@
 #include "tests/support/TestSockets.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +22,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #endif
 
 namespace zqtest {
@@ -67,6 +72,8 @@ plat::Socket OpenLoopbackSocket(bool bListen, uint16_t& uPort) {
     }
     return s;
 }
+
+bool Listen(plat::Socket s, int nBacklog) { return ::listen(s, nBacklog) == 0; }
 
 plat::Socket AcceptWaiting(plat::Socket sListen) {
 #ifdef _WIN32
@@ -138,6 +145,55 @@ bool IsSocketOpen(plat::Socket s) {
     int nType = 0;
     socklen_t nLen = sizeof nType;
     return ::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&nType), &nLen) == 0;
+}
+
+plat::Socket OpenLoopbackUdpSocket() {
+    StartSockets();
+    const sockaddr_in stAddr = Loopback(0);
+#ifdef _WIN32
+    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) return plat::kInvalidSocket;
+#else
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return plat::kInvalidSocket;
+#endif
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&stAddr), sizeof stAddr) != 0) {
+        plat::CloseSocket(s);
+        return plat::kInvalidSocket;
+    }
+    return s;
+}
+
+int LoopbackUdpEndpointCount() {
+#ifdef _WIN32
+    std::vector<unsigned char> vBuf;
+    ULONG uSize = 0;
+    DWORD rc;
+    while ((rc = ::GetUdpTable(vBuf.empty() ? nullptr : reinterpret_cast<MIB_UDPTABLE*>(vBuf.data()), &uSize,
+                               FALSE)) == ERROR_INSUFFICIENT_BUFFER)
+        vBuf.resize(uSize);
+    if (rc != NO_ERROR) throw std::runtime_error("GetUdpTable");
+    if (vBuf.empty()) return 0;
+    const auto* pTable = reinterpret_cast<const MIB_UDPTABLE*>(vBuf.data());
+    int n = 0;
+    for (DWORD i = 0; i < pTable->dwNumEntries; ++i)
+        if (pTable->table[i].dwLocalAddr == htonl(INADDR_LOOPBACK)) ++n;
+    return n;
+#else
+    // The kernel writes each address as the hexadecimal of its 32 bits in
+    // memory order: 127.0.0.1 is 0100007F on this little-endian machine.
+    std::ifstream is("/proc/net/udp");
+    if (!is) throw std::runtime_error("cannot read /proc/net/udp");
+    std::string strLine;
+    std::getline(is, strLine);  // column titles
+    int n = 0;
+    while (std::getline(is, strLine)) {
+        std::istringstream fields(strLine);
+        std::string strSlot, strLocal;
+        if (fields >> strSlot >> strLocal && strLocal.rfind("0100007F:", 0) == 0) ++n;
+    }
+    return n;
+#endif
 }
 
 void NoBrokenPipeSignalsOnThisThread() {

@@ -12,6 +12,8 @@ namespace zqtest {
 // A non-blocking TCP socket bound to 127.0.0.1 at an ephemeral port, listening
 // or not (a port that refuses connects); throws when it cannot be made.
 plat::Socket OpenLoopbackSocket(bool bListen, uint16_t& uPort);
+// listen on a bound socket, with the given backlog.
+bool Listen(plat::Socket s, int nBacklog);
 // A connection waiting on a listening socket, non-blocking; kInvalidSocket when none waits.
 plat::Socket AcceptWaiting(plat::Socket sListen);
 // One blocking connect to 127.0.0.1; kInvalidSocket when it fails.
@@ -24,6 +26,12 @@ void CloseWithReset(plat::Socket s);
 uint16_t PeerPort(plat::Socket s);
 // Whether the value still names an open socket.
 bool IsSocketOpen(plat::Socket s);
+// A UDP socket bound to 127.0.0.1 at an ephemeral port; kInvalidSocket when it
+// cannot be made.
+plat::Socket OpenLoopbackUdpSocket();
+// The UDP endpoints bound to 127.0.0.1, of every process: Wine's table names no
+// owner, so a test cannot single out its own.
+int LoopbackUdpEndpointCount();
 // A write to a peer that has gone fails on this thread instead of raising a
 // signal, for the rest of the thread's life.
 void NoBrokenPipeSignalsOnThisThread();

@@ -136,16 +136,16 @@ bool RunningUnderWine() {
 
 #ifdef _WIN32
 bool RunWhileSignalled(std::chrono::milliseconds, std::chrono::milliseconds,
-                       const std::function<void()>&) {
+                       const std::function<void()>&, bool) {
     return false;
 }
 #else
 bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
-                       const std::function<void()>& body) {
+                       const std::function<void()>& body, bool bRestart) {
     struct sigaction stAction {};
     stAction.sa_handler = [](int) {};
     sigemptyset(&stAction.sa_mask);
-    stAction.sa_flags = 0;  // no SA_RESTART: a waiting call returns EINTR
+    stAction.sa_flags = bRestart ? SA_RESTART : 0;
     sigaction(SIGUSR2, &stAction, nullptr);
     const pthread_t target = pthread_self();
     std::atomic<bool> bDone{false};

@@ -23,12 +23,13 @@ std::chrono::milliseconds ProcessCpuTime();
 // The text converted from UTF-8 to code page 950 by the system's own converter;
 // false when it cannot convert.
 bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);
-// Runs body on this thread while another thread sends it a signal (one that
-// interrupts system calls rather than restarting them) every interval, for at
-// most nStormFor. False, and body not run, where the system has no such
-// signals (Windows).
+// Runs body on this thread while another thread sends it a signal every
+// interval, for at most nStormFor. The handler interrupts system calls, or with
+// bRestart asks the system to restart them (SA_RESTART; calls with a time-out
+// are interrupted all the same). False, and body not run, where the system has
+// no such signals (Windows).
 bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
-                       const std::function<void()>& body);
+                       const std::function<void()>& body, bool bRestart = false);
 // Whether this Windows program runs under Wine rather than on Windows itself;
 // false on Linux. Wine departs from Windows in a few socket answers.
 bool RunningUnderWine();
