@@ -138,13 +138,12 @@ TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
             vThreads.emplace_back([&] {
                 while (!bStop && nFailed == 0) (SendStockOrder(&r) == 0 ? nSent : nFailed)++;
             });
-        // At least two seconds of it, and a renegotiation completed: a slow
-        // reader reads what the senders queued before it sees the client's hello.
+        // At least two seconds of it, and two renegotiations completed.
         const auto tStart = std::chrono::steady_clock::now();
         const auto Going = [&] {
             const auto tNow = std::chrono::steady_clock::now();
             return nFailed == 0 && tNow < tStart + 10s &&
-                   (tNow < tStart + 2s || peer.Renegotiations() < 1);
+                   (tNow < tStart + 2s || peer.Renegotiations() < 2);
         };
         while (Going()) {
             peer.Renegotiate();  // refused while one is under way
@@ -154,7 +153,7 @@ TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
         for (auto& th : vThreads) th.join();
         EXPECT_EQ(nFailed.load(), 0) << "after " << nSent.load() << " orders";
         EXPECT_EQ(IsConnect(p), 2);
-        EXPECT_GE(peer.Renegotiations(), 1);
+        EXPECT_GE(peer.Renegotiations(), 2);
         EXPECT_TRUE(CallbackLog::Get().Of("ssl_disconnect_event_handler").empty());
 
         // The slow reader has a backlog to read before it sees the close.

@@ -384,8 +384,11 @@ bool TlsTestPeer::WriteSends(Connection& c) {
 }
 
 bool TlsTestPeer::ReadAvailable(Connection& c) {
+    // A turn ends after a few records, so that a client that writes faster
+    // than the peer reads never keeps the test's commands waiting.
+    constexpr int kRecordsPerTurn = 16;
     char aBuf[16384];
-    while (m_bReading) {
+    for (int nRecords = 0; m_bReading && nRecords < kRecordsPerTurn; ++nRecords) {
         ERR_clear_error();
         const int n = SSL_read(c.pSsl, aBuf, sizeof aBuf);
         if (n > 0) {
