@@ -149,6 +149,12 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
 
 bool CZQClient::SSLSendAll(const unsigned char* pFrame, int32_t nLength) {
     std::lock_guard<std::mutex> lockSend(m_mtxSend);
+    const bool bWritten = SendFrameLocked(pFrame, nLength);
+    WriteDueHeartbeatLocked();
+    return bWritten;
+}
+
+bool CZQClient::SendFrameLocked(const unsigned char* pFrame, int32_t nLength) {
     m_strLastIO.store('1');
     m_nLastSendLen = nLength;
     std::memset(m_szLastSendBuf, 0, sizeof m_szLastSendBuf);

@@ -68,10 +68,7 @@ void CZQClient::CheckAfterFailedHeader() {
 
 void CZQClient::ClockStep() {
     if (m_nHtbtCount == 1 || m_nHtbtCount == 2) {
-        // In the middle of a renegotiation only this thread's reads move the
-        // link on, so a request written from here would wait for itself. The
-        // step still counts: a handshake that never ends is a lost link.
-        if (!Renegotiating()) OnHeartbeatRequest();
+        ClockHeartbeatRequest();
         m_tLastHtbt = plat::WallClockSeconds();
         ++m_nHtbtCount;
     } else if (m_nHtbtCount == 3) {
@@ -80,8 +77,34 @@ void CZQClient::ClockStep() {
 }
 
 void CZQClient::OnHeartbeatRequest() {
-    if (!SSLSendAll(reinterpret_cast<const unsigned char*>(g_szHtbtFrame), 6))
+    std::lock_guard<std::mutex> lockSend(m_mtxSend);
+    WriteHeartbeatRequestLocked();
+    WriteDueHeartbeatLocked();
+}
+
+void CZQClient::ClockHeartbeatRequest() {
+    std::unique_lock<std::mutex> lockSend(m_mtxSend, std::try_to_lock);
+    if (!lockSend.owns_lock()) {
+        m_bHeartbeatDue.store(true);
+        // The holder may have let go before it saw the mark: then this thread
+        // writes it, unless a sender has already.
+        if (!lockSend.try_lock() || !m_bHeartbeatDue.exchange(false)) return;
+    }
+    // In the middle of a renegotiation only this thread's reads move the link
+    // on, so a request written from here would wait for itself; with the send
+    // lock held, none can start meanwhile. The step still counts: a handshake
+    // that never ends is a lost link.
+    if (Renegotiating()) return;
+    WriteHeartbeatRequestLocked();
+}
+
+void CZQClient::WriteHeartbeatRequestLocked() {
+    if (!SendFrameLocked(reinterpret_cast<const unsigned char*>(g_szHtbtFrame), 6))
         RecordEvent("3", true, "OnHeartbeatRequest error");
+}
+
+void CZQClient::WriteDueHeartbeatLocked() {
+    if (m_bHeartbeatDue.load() && m_bHeartbeatDue.exchange(false)) WriteHeartbeatRequestLocked();
 }
 
 void CZQClient::OnHeartbeatLost() { SetOffline("OnHeartbeatLost"); }

@@ -155,6 +155,8 @@ void CZQClient::GoingDisconnectEvent(const unsigned char* pBody) {
         std::lock_guard<std::mutex> lock(m_mtxSend);
         strLastSend = SentFrameText(m_szLastSendBuf, sizeof m_szLastSendBuf);
         nLastSendLen = m_nLastSendLen;
+        // The clock may have left its request to whoever held the lock.
+        WriteDueHeartbeatLocked();
     }
     RecordEvent("2", true, [&](std::string& s) {
         s += "GoingDisconnectEvent[" + m_strLoginID + "], LastSendBuf[" + strLastSend +

@@ -98,7 +98,8 @@ public:
     // ended, reading and dropping what the proxy sends meanwhile, so that a
     // proxy blocked writing to us goes on reading that write.
     void AwaitSendsReading();
-    // Dispatcher thread; takes m_mtxSend briefly to copy the last request.
+    // Dispatcher thread; takes m_mtxSend briefly to copy the last request (and
+    // writes a heartbeat request that the clock left to the lock's holder).
     void GoingDisconnectEvent(const unsigned char* pBody);
     // Sending thread (under m_mtxSend) or dispatcher.
     void ProxyHeartbeatEvent(const char* pszFrame, const char* pszType);
@@ -108,6 +109,8 @@ public:
     // m_mtxSend for the whole call (records and the heartbeat callback of a
     // frame of at most 6 bytes run under it).
     bool SSLSendAll(const unsigned char* pFrame, int32_t nLength);
+    // SSLSendAll's work; the caller holds m_mtxSend.
+    bool SendFrameLocked(const unsigned char* pFrame, int32_t nLength);
     // Reader thread only: two header bytes, then a body of a given length.
     bool SSLRecvAllSetTime(unsigned char* pHeader);
     bool SSLRecvAll(unsigned char* pBuf, int32_t nCount);
@@ -117,6 +120,11 @@ public:
 
     // ---- heartbeat (reader thread, but OnHeartbeatRequest also from connect) ---
     void OnHeartbeatRequest();
+    // Reader thread: the clock's request. It never waits behind another
+    // thread's send, which may itself wait for the reader to read: when the
+    // send lock is taken, its holder (or the next sender) writes the request
+    // after its own frame. Takes m_mtxSend only when it is free.
+    void ClockHeartbeatRequest();
     void OnHeartbeatLost();
     void CheckAfterGoodHeader();
     void CheckAfterFailedHeader();
@@ -280,5 +288,10 @@ private:
     // the reader sees it under m_mtxTls.
     std::atomic<bool> m_bOffline{false};
     bool m_bCloseClaimed = false;  // a close won; guarded by m_mtxStatus
+    // The clock's request waits for the send lock's holder to write it.
+    std::atomic<bool> m_bHeartbeatDue{false};
+    // Under m_mtxSend: the request the clock left to this sender, if any.
+    void WriteDueHeartbeatLocked();
+    void WriteHeartbeatRequestLocked();
     bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
 };

@@ -293,6 +293,26 @@ TEST_F(LinkBounds, AHeartbeatLossDeclaredOnAHeadersFirstByteStillQueuesThatFrame
     plat::SetWallClockSource(nullptr);
 }
 
+// ---- the reader never waits behind a send ---------------------------------------
+
+TEST_F(LinkBounds, TheClocksRequestDoesNotHoldTheReaderBehindAHeldSend) {
+    zq::g_nRecvTimeoutMs = 1000;
+    TlsTestPeer peer;
+    CZQClient* p = ConnectAndLogIn(peer, "held");
+    peer.StopReading();
+    Sender sender(p);
+    ASSERT_TRUE(sender.WaitUntilHeld(300ms, 5s));
+    // A header read times out meanwhile: the clock's first request is due
+    // while the send holds the lock, for up to its 5 s.
+    std::this_thread::sleep_for(1300ms);
+    const auto tReply = Clock::now();
+    ASSERT_TRUE(peer.SendFrame(0x02, "000"));
+    EXPECT_TRUE(CallbackLog::Get().WaitForSlot("stock_reply_event_handler", 1, 10s));
+    EXPECT_LE(MsSince(tReply), 500) << "the reply reached the host while the send was held";
+    EXPECT_EQ(IsConnect(p), 2);
+    CloseByInstance(p);  // the held send ends with the close
+}
+
 // ---- a TLS layer that has failed ------------------------------------------------
 
 TEST_F(LinkBounds, ACorruptRecordFailsSendsAtOnceAndTheFailedWriteTakesTheLinkDown) {
