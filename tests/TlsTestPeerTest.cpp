@@ -143,7 +143,8 @@ TEST(TlsTestPeer, NoDelaySendsTheSecondAnswerAtOnce) {
     }
     const auto tTaken = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - tStart);
-    EXPECT_LT(tTaken.count(), (kRounds * 10ms).count());
+    // Half the delayed acknowledgement's wait: room for a loaded machine.
+    EXPECT_LT(tTaken.count(), (kRounds * 20ms).count());
 }
 
 TEST(TlsTestPeer, StalledPeerAcceptsAndNeverAnswers) {
