@@ -49,19 +49,16 @@ CZQClient::TlsAttempt CZQClient::TlsIO(bool bWrite, unsigned char* pBuf, int nCo
     const auto tDeadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     // After a close by the host nothing waits beyond the close's own deadline.
     const auto MsLeft = [&] {
-        auto tEnd = tDeadline;
-        if (const int64_t nClose = m_tCloseDeadline.load(); nClose != 0)
-            tEnd = std::min(tEnd, Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::nanoseconds(nClose))));
+        Clock::time_point tClose;
+        const auto tEnd = CloseDeadline(tClose) ? std::min(tDeadline, tClose) : tDeadline;
         return static_cast<int>(std::max<int64_t>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count()));
     };
     const plat::WakeSignal* pWake = bWakeable ? &m_stWake : nullptr;
     // Waits for the socket at most nMaxMs of what is left. A wake while the
     // status is not 3 is consumed and the wait goes on; consumed first, so
-    // that a status 3 set meanwhile is seen.
-    // A write waits in slices: a close by the host meanwhile shortens it to
-    // the close's deadline.
+    // that a status 3 set meanwhile is seen. A write waits in slices, so that
+    // a close by the host meanwhile shortens it to the close's deadline.
     const auto Wait = [&](bool bForWrite, int nMaxMs) {
         for (;;) {
             const int nLeft = std::min(MsLeft(), nMaxMs);

@@ -71,9 +71,8 @@ void CZQClient::CloseSocketAfterDrain(bool bDrain) {
     // side is shut, and what the proxy still sends is read and dropped until
     // it closes its side, or the close's deadline has come.
     if (bDrain && plat::ShutdownSend(m_nSocket) == 0) {
-        const auto tDeadline = std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::nanoseconds(m_tCloseDeadline.load())));
+        std::chrono::steady_clock::time_point tDeadline;
+        CloseDeadline(tDeadline);
         unsigned char aBuf[4096];
         for (;;) {
             // Tested on every pass: a proxy that floods never lets a read block.
@@ -99,10 +98,8 @@ void CZQClient::AwaitSendsReading() {
     while (!m_mtxSend.try_lock()) {
         // Past a close's deadline the write in progress is about to end on its
         // own time-out; reading would only spin.
-        const int64_t nClose = m_tCloseDeadline.load();
-        if (nClose != 0 && std::chrono::steady_clock::now().time_since_epoch() >=
-                               std::chrono::nanoseconds(nClose))
-            bRead = false;
+        std::chrono::steady_clock::time_point tClose;
+        if (CloseDeadline(tClose) && std::chrono::steady_clock::now() >= tClose) bRead = false;
         if (!bRead) {
             m_mtxSend.lock();
             break;

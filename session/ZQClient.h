@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -233,6 +234,14 @@ public:
     // Steady-clock nanoseconds by which everything of a close by the host
     // ends; 0 before such a close.
     std::atomic<int64_t> m_tCloseDeadline{0};
+    // Any thread: false before a close by the host.
+    bool CloseDeadline(std::chrono::steady_clock::time_point& tDeadline) const {
+        const int64_t n = m_tCloseDeadline.load();
+        tDeadline = std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(n)));
+        return n != 0;
+    }
     // Raised when the status becomes 3.
     plat::WakeSignal m_stWake;
     // The destruction mark: set under m_mtxOffline; the dispatcher also reads it
