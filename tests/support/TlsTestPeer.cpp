@@ -123,36 +123,38 @@ std::string TlsTestPeer::Unparsed() {
     return m_strUnparsed;
 }
 
-bool TlsTestPeer::Send(const std::string& strBytes) { return Post(CommandKind::Send, strBytes); }
+bool TlsTestPeer::Send(const std::string& strBytes, int nClient) {
+    return Post(CommandKind::Send, strBytes, nClient);
+}
 
-bool TlsTestPeer::SendFrame(unsigned char uType, const std::string& strBody) {
+bool TlsTestPeer::SendFrame(unsigned char uType, const std::string& strBody, int nClient) {
     std::string strFrame = strBody;
     const int nBody = ReceivedBodyLength(uType);
     if (nBody >= 0) strFrame.resize(static_cast<size_t>(nBody), '\0');
     strFrame.insert(0, 1, static_cast<char>(uType));
     strFrame.insert(0, 1, static_cast<char>(kEsc));
-    return Send(strFrame);
+    return Send(strFrame, nClient);
 }
 
 void TlsTestPeer::StopReading() { m_bReading = false; }
 
 void TlsTestPeer::GoSilent() { m_bAnswering = false; }
 
-void TlsTestPeer::Close() { Post(CommandKind::Close, std::string()); }
+void TlsTestPeer::Close(int nClient) { Post(CommandKind::Close, std::string(), nClient); }
 
-void TlsTestPeer::Reset() { Post(CommandKind::Reset, std::string()); }
+bool TlsTestPeer::Reset(int nClient) { return Post(CommandKind::Reset, std::string(), nClient); }
 
 bool TlsTestPeer::Renegotiate() { return Post(CommandKind::Renegotiate, std::string()); }
 
 int TlsTestPeer::Renegotiations() { return m_nRenegotiations.load(); }
 
-bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes) {
+bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes, int nClient) {
     auto pDone = std::make_shared<std::promise<bool>>();
     std::future<bool> done = pDone->get_future();
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_bStop) return false;
-        m_deqCommands.push_back({eKind, std::move(strBytes), pDone});
+        m_deqCommands.push_back({eKind, std::move(strBytes), nClient, pDone});
     }
     Wake();
     return done.wait_for(kCommandWait) == std::future_status::ready && done.get();
@@ -307,12 +309,15 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
             }
             cmd.pDone->set_value(bStarted);
         } else if (cmd.eKind == CommandKind::Send) {
-            if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected)
+            if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected &&
+                (cmd.nClient == 0 || cmd.nClient == pConn->nClient))
                 pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone});
             else
                 cmd.pDone->set_value(false);
         } else if (pConn == nullptr) {
-            cmd.pDone->set_value(true);  // nothing to end
+            cmd.pDone->set_value(cmd.nClient == 0);  // nothing to end
+        } else if (cmd.nClient != 0 && cmd.nClient != pConn->nClient) {
+            cmd.pDone->set_value(false);  // that client has gone
         } else {
             pConn->eEnd = cmd.eKind == CommandKind::Close ? Connection::End::CloseNotify
                                                           : Connection::End::Reset;
