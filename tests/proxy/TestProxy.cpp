@@ -147,14 +147,18 @@ const Option kOptions[] = {
     {"--order-code", "CODE", "answer each order with a reply of code CODE (default 000)",
      [](Settings& s, const char* v) { s.strOrderCode = v; }},
     {"--silent-after-login", nullptr,
-     "after answering a login, answer nothing more, heartbeats included (for the\n"
-     "                         rest of the run): the host detects the loss in about 15 s",
+     "after answering the first login, answer nothing more,\n"
+     "                         heartbeats included: the host detects the loss in\n"
+     "                         about 15 s",
      [](Settings& s, const char*) { s.bSilentAfterLogin = true; }},
-    {"--reset-after", "N", "reset the connection (TCP RST) once N frames have come in",
+    {"--reset-after", "N",
+     "reset the connection (TCP RST) at the Nth frame of the\n"
+     "                         run, heartbeats counted",
      [](Settings& s, const char* v) { s.nResetAfter = std::atoi(v); }},
     {"--going-disconnect", "R",
-     "after answering a login, send a going-disconnect notice with reason byte R,\n"
-     "                         answer nothing more and close the link half a second later",
+     "after answering the first login, send a\n"
+     "                         going-disconnect notice with reason byte R, answer\n"
+     "                         nothing more and close the link half a second later",
      [](Settings& s, const char* v) { s.strGoingDisconnect = v; }},
     {"--help", nullptr, "print this and end", nullptr},
 };
@@ -166,6 +170,12 @@ void Usage(std::FILE* pOut) {
             std::string(o.pszName) + (o.pszValue ? std::string(" ") + o.pszValue : "");
         std::fprintf(pOut, "  %-22s %s\n", strName.c_str(), o.pszHelp);
     }
+    std::fprintf(pOut,
+                 "\nIt serves one client at a time: a client that connects while another\n"
+                 "is served waits in its TLS handshake until that one has gone (the\n"
+                 "library gives up after 5 s). --silent-after-login and --going-disconnect\n"
+                 "last the whole run: once set off, they leave every later client\n"
+                 "unanswered too. --reset-after fires once in the run, not once per client.\n");
 }
 
 // -1: go on; otherwise the exit status.
