@@ -19,6 +19,7 @@
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/Descriptors.h"
+#include "tests/support/TestSockets.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -145,6 +146,14 @@ size_t QueuedFrames(CZQClient* p) {
     return p->m_queFrames.size();
 }
 
+void ReleaseFirstReply() {
+    {
+        std::lock_guard<std::mutex> lock(g_mtxHold);
+        g_bRelease = true;
+    }
+    g_cvHold.notify_all();
+}
+
 // The first reply's callback holds the dispatcher; the second reply is then
 // received whole and waits in the queue when the host closes. A third, which
 // the proxy sends after the close, reaches the socket while the client reads
@@ -152,6 +161,9 @@ size_t QueuedFrames(CZQClient* p) {
 TEST_F(LinkEnd, AfterACloseWhatWasReceivedIsDeliveredAndWhatFollowsIsDropped) {
     zq::g_nRecvTimeoutMs = 1000;  // how long the client waits for a proxy that does not close
     g_bHolding = g_bRelease = false;
+    struct Release {
+        ~Release() { ReleaseFirstReply(); }
+    } stRelease;
     TlsTestPeer peer;
     EventHandlerTable t = m_stTable;
     t.stock_reply_event_handler = HoldFirstReply;
@@ -168,17 +180,15 @@ TEST_F(LinkEnd, AfterACloseWhatWasReceivedIsDeliveredAndWhatFollowsIsDropped) {
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(QueuedFrames(p), 1u);
     // The proxy neither reads nor closes, so the client is still there to read
-    // what comes after the close.
+    // what comes after the close. A peer that does not read learns of the
+    // client's end of stream only where it shows as a hang-up, and then leaves
+    // before anything can follow the close.
     peer.StopReading();
     ASSERT_EQ(CloseByInstance(p), 1);
     std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(peer.SendFrame(0x02, "003"));
+    EXPECT_TRUE(peer.SendFrame(0x02, "003") || zqtest::kHangupAtEndOfStream);
     ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 10s));
-    {
-        std::lock_guard<std::mutex> lock(g_mtxHold);
-        g_bRelease = true;
-    }
-    g_cvHold.notify_all();
+    ReleaseFirstReply();
     // Freed once its threads have ended: no callback of it comes after that.
     CZQClient* pVar = p;
     ASSERT_EQ(CreateClientInstance(&m_stTable, &pVar, "next"), 0);
