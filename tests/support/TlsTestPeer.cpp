@@ -299,6 +299,11 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
     while (!m_deqCommands.empty()) {
         Command cmd = std::move(m_deqCommands.front());
         m_deqCommands.pop_front();
+        // Meant for a client that has gone: not for the one connected now.
+        if (cmd.nClient != 0 && (pConn == nullptr || cmd.nClient != pConn->nClient)) {
+            cmd.pDone->set_value(false);
+            continue;
+        }
         if (cmd.eKind == CommandKind::Renegotiate) {
             const bool bStarted = pConn != nullptr && pConn->pSsl != nullptr && m_bConnected &&
                                   SSL_renegotiate(pConn->pSsl) == 1;
@@ -309,15 +314,12 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
             }
             cmd.pDone->set_value(bStarted);
         } else if (cmd.eKind == CommandKind::Send) {
-            if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected &&
-                (cmd.nClient == 0 || cmd.nClient == pConn->nClient))
+            if (pConn != nullptr && pConn->pSsl != nullptr && m_bConnected)
                 pConn->deqSends.push_back({std::move(cmd.strBytes), cmd.pDone});
             else
                 cmd.pDone->set_value(false);
         } else if (pConn == nullptr) {
-            cmd.pDone->set_value(cmd.nClient == 0);  // nothing to end
-        } else if (cmd.nClient != 0 && cmd.nClient != pConn->nClient) {
-            cmd.pDone->set_value(false);  // that client has gone
+            cmd.pDone->set_value(true);  // nothing to end
         } else {
             pConn->eEnd = cmd.eKind == CommandKind::Close ? Connection::End::CloseNotify
                                                           : Connection::End::Reset;
