@@ -41,17 +41,20 @@
  *       take: CreateClientInstance, and ProxyConnect of another client,
  *       deadlock. A send on this client fails at once (it is offline).
  *   9 with type "0" (a heartbeat frame being written):
- *       the writing thread, under this client's send lock: the reader for the
- *       clock's heartbeat requests, the dispatcher for the answers to the
- *       proxy's requests, the host thread in ProxyConnect for the first
- *       request. A send on this client deadlocks.
+ *       the writing thread, under this client's send lock: the dispatcher for
+ *       the answers to the proxy's requests, the host thread in ProxyConnect
+ *       for the first request, and for the clock's requests the reader, or
+ *       whichever thread holds the send lock when one falls due (a host
+ *       thread in a send, the dispatcher), after its own frame. A send on this
+ *       client deadlocks.
  *   10 (record):
  *       any of the threads above and the host thread of the call that made
  *       the record, several at once. Some records come under a lock:
  *         - the records of a write (types "1" and "3" that begin
- *           "SSLSendAll", and the "ProxyHeartbeatEvent[...]" records of a
- *           heartbeat frame being written), under this client's send lock, on
- *           the writing thread: a send on this client deadlocks;
+ *           "SSLSendAll", the "ProxyHeartbeatEvent[...]" records of a
+ *           heartbeat frame being written, "OnHeartbeatRequest error"), under
+ *           this client's send lock, on the writing thread: a send on this
+ *           client deadlocks;
  *         - "SetRecordType is ..." and the record of a missing slot 11, under
  *           this client's record-switch lock, in SetRecordSwitch:
  *           SetRecordSwitch on this client deadlocks;
