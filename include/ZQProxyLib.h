@@ -37,9 +37,10 @@
  *       client: freeing it would wait for this very thread.
  *   2 (disconnect):
  *       the reader, under the registry lock, which every CreateClientInstance,
- *       every ProxyConnect and every client's disconnect step in the process
- *       take: CreateClientInstance, and ProxyConnect of another client,
- *       deadlock. A send on this client fails at once (it is offline).
+ *       every ProxyConnect that connects and every client's disconnect step
+ *       in the process take: CreateClientInstance, and ProxyConnect of another
+ *       client (at the latest once it has connected), deadlock. A send on this
+ *       client fails at once (it is offline).
  *   9 with type "0" (a heartbeat frame being written):
  *       the writing thread, under this client's send lock: the dispatcher for
  *       the answers to the proxy's requests, the host thread in ProxyConnect
