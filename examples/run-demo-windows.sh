@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # Runs the Windows example host under Wine against a local test proxy, which
 # may be the Linux one or the Windows one (then under Wine as well).
-# Usage: examples/run-demo-windows.sh <wine64> <zq_test_proxy[.exe]> <zq_example_host.exe>
-#            [--records] [-- proxy option...]
-# The options are those of examples/run-demo.sh.
 set -euo pipefail
+
+usage() {
+    cat <<'EOF'
+Usage: examples/run-demo-windows.sh <wine64> <zq_test_proxy[.exe]> <zq_example_host.exe>
+           [--records] [-- proxy option...]
+Runs the Windows example host under Wine against the test proxy and prints what
+both did. The options are those of examples/run-demo.sh (--help there).
+Wine's debug messages stay off (WINEDEBUG=-all) unless WINEDEBUG is set.
+EOF
+}
+
+case "${1-}" in
+    --help | -h) usage; exit 0 ;;
+esac
+[ $# -ge 3 ] || { usage >&2; exit 2; }
 wine="$1"
 proxy_program="$2"
 host_program="$3"
@@ -13,11 +25,14 @@ host_options=()
 proxy_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
+        --help | -h) usage; exit 0 ;;
         --records) host_options+=(--records); shift ;;
         --) shift; proxy_options=("$@"); break ;;
-        *) echo "unknown option $1" >&2; exit 2 ;;
+        *) echo "run-demo-windows.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
 done
+# Wine's own warnings would bury the demo's lines.
+export WINEDEBUG="${WINEDEBUG--all}"
 out="$(mktemp)"
 trap 'kill "${proxy}" 2>/dev/null || true; rm -f "${out}"' EXIT
 
@@ -27,8 +42,17 @@ else
     "${proxy_program}" --clients 1 --seconds 60 ${proxy_options[@]+"${proxy_options[@]}"} >"${out}" &
 fi
 proxy=$!
+# Until the proxy names its port and CA (Wine may take seconds to start it); a
+# proxy that ends first (an option it refuses) ends the demo with its status.
 for _ in $(seq 300); do
     grep -q '^CAFILE=' "${out}" && break
+    if ! kill -0 "${proxy}" 2>/dev/null; then
+        status=0
+        wait "${proxy}" || status=$?
+        tr -d '\r' <"${out}"
+        [ "${status}" -eq 0 ] || echo "run-demo-windows.sh: the test proxy ended with status ${status}" >&2
+        exit "${status}"
+    fi
     sleep 0.1
 done
 port="$(sed -n 's/^PORT=//p' "${out}" | tr -d '\r')"

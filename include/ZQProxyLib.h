@@ -9,16 +9,68 @@
  * in code page 950. Every text handed to a callback is valid only during that
  * call; copy it if you need it later.
  *
- * Once the library has started a thread of its own (the first
- * CreateClientInstance, GetCustomerLevel or other call that makes its file
- * logger), it stays loaded until the process ends: FreeLibrary or dlclose no
- * longer unloads it. It frees OpenSSL's per-thread state as each of its threads
- * ends, and on Windows also as each host thread that called it ends.
+ * Unloading. On Windows, InitialGlobal pins the DLL: the OpenSSL built into it
+ * does so as it starts, and FreeLibrary no longer unloads it. Until then each
+ * load and free of the DLL leaves about 72 KB behind: the exception pool of
+ * the static C++ runtime, which every DLL built with that runtime leaves. On
+ * Linux, InitialGlobal pins nothing; dlclose unloads the library until it
+ * has started its first thread. On both, that first thread (started by the
+ * first CreateClientInstance that makes a client, or by GetCustomerLevel)
+ * keeps the library loaded until the process ends. The library frees
+ * OpenSSL's per-thread state as each of its threads ends, and on Windows also
+ * as each host thread that called it ends.
  *
- * Threads: every export may be called from any host thread. Callbacks run on
- * the client's own threads unless a callback says otherwise below; a callback
- * must not call back into the library in a way that takes a lock it was called
- * under (named per callback).
+ * Threads. Every export may be called from any host thread. Each connected
+ * client has three threads of its own: the reader (reads the link, runs the
+ * heartbeat clock, makes the disconnect step), the dispatcher (hands the
+ * received frames to the callbacks, one at a time and in arrival order, and
+ * answers the proxy's heartbeat requests) and the offline probe (after a loss
+ * the client found itself, one plain TCP connect to the proxy, reported as a
+ * record). Per callback slot, the thread it runs on, what the library holds
+ * meanwhile, and what it may call ("this client" is the one whose login ID the
+ * callback receives; "deadlocks" means the call never returns):
+ *   0, 1, 13 (results), 3 to 7 and 12 (replies), 8 (going-disconnect notice),
+ *   9 with type "1" (a heartbeat answer received):
+ *       the dispatcher, no lock held. Any export: send on this client or
+ *       another, close this client or another, create and connect other
+ *       clients. Not CreateClientInstance on the variable that holds this
+ *       client: freeing it would wait for this very thread.
+ *   2 (disconnect):
+ *       the reader, under the registry lock, which every CreateClientInstance,
+ *       every ProxyConnect that connects and every client's disconnect step
+ *       in the process take: CreateClientInstance, and ProxyConnect of another
+ *       client (at the latest once it has connected), deadlock. A send on this
+ *       client fails at once (it is offline).
+ *   9 with type "0" (a heartbeat frame being written):
+ *       the writing thread, under this client's send lock: the dispatcher for
+ *       the answers to the proxy's requests, the host thread in ProxyConnect
+ *       for the first request, and for the clock's requests the reader, or
+ *       whichever thread holds the send lock when one falls due (a host
+ *       thread in a send, the dispatcher), after its own frame. A send on this
+ *       client deadlocks.
+ *   10 (record):
+ *       any of the threads above and the host thread of the call that made
+ *       the record, several at once. Some records come under a lock:
+ *         - the records of a write (types "1" and "3" that begin
+ *           "SSLSendAll", the "ProxyHeartbeatEvent[...]" records of a
+ *           heartbeat frame being written, "OnHeartbeatRequest error"), under
+ *           this client's send lock, on the writing thread: a send on this
+ *           client deadlocks;
+ *         - "SetRecordType is ..." and the record of a missing slot 11, under
+ *           this client's record-switch lock, in SetRecordSwitch:
+ *           SetRecordSwitch on this client deadlocks;
+ *         - the record of a missing slot 2, under the registry lock, on the
+ *           reader: CreateClientInstance and ProxyConnect deadlock.
+ *       The simplest rule: call into the library from a thread of your own.
+ *   11 (record-switch result):
+ *       the host thread in SetRecordSwitch, under this client's record-switch
+ *       lock: SetRecordSwitch on this client deadlocks.
+ * The disconnect callback is not a client's last callback. The dispatcher may
+ * still be handing over the frames received before the loss or the close, and
+ * after a loss the client found itself, the offline probe's record comes from
+ * the probe's own thread, often after the disconnect callback. No callback of
+ * a client comes once the CreateClientInstance that frees it (below) has
+ * returned: free the host's own state of that session then.
  *
  * Return quickly from the dispatcher's callbacks (results, replies, the
  * going-disconnect notice, heartbeat answers). The same thread also answers
@@ -106,8 +158,10 @@ typedef void(ZQ_CALL *ZQTokenResultHandler)(const char *pszLoginID, int32_t *pnR
  * Only result 0 logs the client in (status 2, unless it is already 3); a
  * session login carries no token. Dispatcher thread, no lock held. */
 typedef void(ZQ_CALL *ZQResultHandler)(const char *pszLoginID, int32_t *pnResult);
-/* Slot 2: the link is gone. Reader thread, under the library's registry lock:
- * do not call CreateClientInstance or ProxyConnect from inside it. */
+/* Slot 2: the link is gone, once per connection: the socket is closed and the
+ * login ID free again. Reader thread, under the library's registry lock: do
+ * not call CreateClientInstance or ProxyConnect from inside it (see the top of
+ * this header). Callbacks of the client may still follow it. */
 typedef void(ZQ_CALL *ZQDisconnectHandler)(const char *pszLoginID);
 /* Slots 3, 5, 6, 7, 12: code, message, texts A, B, C. Dispatcher thread, no
  * lock held.
@@ -132,21 +186,47 @@ typedef void(ZQ_CALL *ZQStockReplyHandler)(const char *pszLoginID, const char *p
 /* Slot 8: the proxy announced a disconnect; reason is one character (or empty).
  * Dispatcher thread, no lock held. */
 typedef void(ZQ_CALL *ZQGoingDisconnectHandler)(const char *pszLoginID, const char *pszReason);
-/* Slot 9: type "0" and the six bytes of a heartbeat frame being sent (on the
- * sending thread, under the client's send lock: do not send from inside it), or
- * type "1" and "HTBR" for an answer received (dispatcher thread). */
+/* Slot 9: type "0" and the six bytes of a heartbeat frame being written, a
+ * request or the answer to the proxy's (on the writing thread, under the
+ * client's send lock: do not send on this client from inside it), or type "1"
+ * and "HTBR" for an answer received (dispatcher thread, no lock held). */
 typedef void(ZQ_CALL *ZQHeartbeatHandler)(const char *pszLoginID, const char *pszType,
                                           const char *pszFrame);
 /* Slot 10: a record: type "0" receive, "1" send, "2" event, "3" short transfer;
- * the line begins "LibVer=1.0.7, ". A new client's record switch is off: until
- * SetRecordSwitch turns it on, only the records that pass it anyway come here
- * (a failed connect, a close, a going-disconnect notice, the offline probe's
- * report, a missing callback). May run on several threads at once; may run
- * under the send lock, the record-switch lock or the registry lock. */
+ * the line begins "LibVer=1.0.7, ". It may run on several threads at once, and
+ * under a lock for some records (see the top of this header).
+ * A new client's record switch is off. Until SetRecordSwitch turns it on, only
+ * these records come here, and they come whatever the switch:
+ *   - a failed connect ("GetLastError(ProxyConnect)=...") and a close
+ *     ("CloseByInstance."), type "2";
+ *   - the going-disconnect notice ("GoingDisconnectEvent[<ID>], LastSendBuf[
+ *     ..."), type "2", but only when no other record of the connection has
+ *     come before it;
+ *   - the offline probe's report, type "0" or "1";
+ *   - "OnHeartbeatRequest error", type "3": a heartbeat request could not be
+ *     written;
+ *   - "SetRecordType exception=...", type "2": SetRecordSwitch returned -1;
+ *   - the records of a missing slot 2 or 11 (below).
+ * After a close or a failed connect, and after a going-disconnect notice (its
+ * own record aside), no record of the client comes at all until a connect of
+ * it succeeds: not even these.
+ * A null slot makes a record of type "2" for three slots, and nothing for the
+ * others (<ID> is the login ID):
+ *   2   "OfflineEvent[<ID>], call ssl_disconnect_event_handler fail", after a
+ *       lost link, whatever the switch; never after a close or a
+ *       going-disconnect notice;
+ *   9   "ProxyHeartbeatEvent[<ID>], call heartbeat_event_handler fail", for
+ *       each heartbeat frame written and each answer received, only with the
+ *       switch on;
+ *   11  "RecordSwitchResultEvent[<ID>], call record_switch_result_event_handler
+ *       fail", at each SetRecordSwitch that returns 0, whatever the switch.
+ * A null slot 8 makes none: the notice has closed the records first. A null
+ * slot 10 silences every record. */
 typedef void(ZQ_CALL *ZQRecordHandler)(const char *pszLoginID, const char *pszType,
                                        const char *pszLine);
 /* Slot 11: the record switch as "0" or "1" and its mode text (code page 950).
- * Host thread of SetRecordSwitch, under the client's record-switch lock. */
+ * Host thread of SetRecordSwitch, under the client's record-switch lock: do
+ * not call SetRecordSwitch on this client from inside it. */
 typedef void(ZQ_CALL *ZQRecordSwitchHandler)(const char *pszLoginID, const char *pszSwitch,
                                              const char *pszModeText);
 
@@ -187,11 +267,16 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  *  -1  out of memory or a system failure; nothing changed
  * *ppClient must hold null or a handle that this library stored there: the
  * library reads the status of the client it holds.
- * A client already in *ppClient is freed when its status is 3, after its threads
- * have ended: at once after its disconnect callback has returned, except that
- * a client closed by CloseByInstance whose proxy has not closed its side may
- * still wait for it, up to one receive time-out (5 s); a client in any other
- * status is left alone and *ppClient is overwritten. This is the only way a
+ * A client already in *ppClient is freed when its status is 3, and the call
+ * waits until its threads have ended: until its disconnect callback has
+ * returned (at most about 5 s after a CloseByInstance, see there), until its
+ * dispatcher has handed over the frames it had received, and, after a loss the
+ * client found itself, until its offline probe is done. The probe's plain TCP
+ * connect to the proxy gives up about 21 s after the loss at the latest (plus
+ * a name lookup when the server text is a host name), and its record follows.
+ * So the call may take about 21 s, and longer when the client's remaining
+ * callbacks take long. A client in any other status is left alone and
+ * *ppClient is overwritten. This is the only way a
  * client is freed: there is no call that frees one by itself, so a client that
  * the host lets go of in status 0, 1 or 2 stays in memory. Once freed, its
  * handle, and every copy the host kept of it, must not be passed to any call.
@@ -215,9 +300,14 @@ ZQ_API int ZQ_CALL IsConnect(CZQClient *pClient);
  * has not read. Then the socket is closed,
  * the login ID is free again and the disconnect callback runs: a few
  * milliseconds after the close when the proxy closes at once, at the latest
- * one receive time-out (5 s) after it when the proxy does not.
+ * one receive time-out (5 s) after it whatever the proxy does.
  * A link lost without a close (a proxy that closed or went silent, a failed
  * write) is closed at once, without that wait.
+ * The frames the client had received whole before the close are still handed
+ * to their callbacks, after the close and after the disconnect callback too.
+ * What the proxy sends after the close is read and dropped: the reply to an
+ * order sent just before the close is not delivered unless it came in before
+ * the close.
  * The close is reported with record type "2" even when the record switch is off;
  * after it no further record of this client reaches the host. */
 ZQ_API int ZQ_CALL CloseByInstance(CZQClient *pClient);
@@ -260,11 +350,16 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  *      is taken as the address);
  *   e. any other text that holds the host-name suffix.
  * Any other text returns 6. An address is four runs of digits, each two joined
- * by any one character (not only a dot); it is not checked further, and one
- * that does not convert connects to 255.255.255.255. In b and e the host name
- * is the text up to and including the suffix's first occurrence (a port or path
- * after it is dropped), and it is looked up by name, IPv4, first address. The
- * host-name suffix is fixed when the library is built, by the CMake setting
+ * by any one character (not only a dot); it is not checked further. In a, c
+ * and the white-space form of d it is converted as inet_addr converts it, and
+ * one that does not convert (such as "300.1.1.1" or "1a2b3c4") connects to
+ * 255.255.255.255, which fails with code 2. In the ":" form of d it is looked
+ * up by name, as a host name is: a dotted address yields itself, and one that
+ * does not convert is, unless a name server knows it, not found (code 6). In
+ * b and e the host name is the text up to and including the suffix's first
+ * occurrence (a port or path after it is dropped), and it is looked up by
+ * name, IPv4, first address; a name that is not found gives 6. The host-name
+ * suffix is fixed when the library is built, by the CMake setting
  * ZQ_HOST_NAME_SUFFIX; the default is ".com.tw".
  *
  * pszPort is read as atoi reads it: leading white space, an optional sign, then
@@ -279,23 +374,31 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * matches. So only forms c (an address that the certificate names as a DNS
  * name or common name) and e without anything after the suffix (a host name
  * alone) can pass; a text with a scheme, a port or a path returns 5.
- * The trusted roots are read once per process, at the first connect whose
- * read finds at least one certificate: the system's default store (on Windows
- * its ROOT store), and the file and folder that SSL_CERT_FILE and SSL_CERT_DIR
- * name. Later changes of the two variables are not seen, so set them before
- * that connect. A read that finds no certificate at all (a wrong path, a
- * variable not yet set) is not kept, and the next connect reads again; on
- * Windows the ROOT store is always read too, so there the first read is kept.
- * On Windows the variables are read from the process's environment, so a host
- * that sets them with SetEnvironmentVariable (or with its own C runtime's
- * _putenv) is seen.
+ * The trusted roots:
+ *   - on Linux, OpenSSL's default paths, which the two variables replace:
+ *     SSL_CERT_FILE, when set, takes the place of the default file (the
+ *     system's bundle) and SSL_CERT_DIR that of the default folder. So
+ *     SSL_CERT_FILE naming one CA makes that CA the store's only loaded
+ *     certificate, while the default folder is still searched unless
+ *     SSL_CERT_DIR names another;
+ *   - on Windows, the system's ROOT store, to which the file and the folder
+ *     that SSL_CERT_FILE and SSL_CERT_DIR name are added; OpenSSL's own
+ *     built-in paths are not read. The variables are read from the process's
+ *     environment, so a host that sets them with SetEnvironmentVariable (or
+ *     with its own C runtime's _putenv) is seen.
+ * The first connect of the process that gets past the server text reads the
+ * store, and every later connect of every client uses that store: set the
+ * variables before it; later changes of them are not seen. Only a read that
+ * finds no certificate at all (paths that name nothing, and on Linux no
+ * system bundle) is not kept, and the next connect reads again.
  *   0  connected: status 1, the first heartbeat request sent
  *   1  the socket interface could not start
  *   2  the TCP connect failed
  *   3  the TLS handshake failed (an untrusted or expired certificate included)
  *   4  the server sent no certificate
  *   5  the certificate does not match pszServer
- *   6  pszServer has no form the library accepts
+ *   6  pszServer has no form the library accepts, or the name lookup that its
+ *      form asks for found no address; the record (below) tells which
  *   7  InitialGlobal has not been called
  *   8  null handle
  *   9  no TLS context or connection could be made

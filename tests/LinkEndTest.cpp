@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/Descriptors.h"
+#include "tests/support/TestSockets.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -118,6 +121,128 @@ TEST_F(LinkEnd, ClosingAnIdleClientEndsItAtOnceAndFreesItsID) {
     EXPECT_EQ(CreateClientInstance(&m_stTable, &pNext, "idle"), 0) << "the ID is free again";
     m_vClients.push_back(pNext);
     EXPECT_TRUE(peer.WaitForClientGone(5s));
+}
+
+// ---- what a close leaves to be delivered -----------------------------------------
+
+std::mutex g_mtxHold;
+std::condition_variable g_cvHold;
+bool g_bHolding = false;  // the first reply's callback has begun
+bool g_bRelease = false;
+
+// Logs each stock reply; the one of code "001" waits until the test releases it.
+void ZQ_CALL HoldFirstReply(const char* id, const char* code, const char*, const char*,
+                            const char*, const char*, const char*, const char*) {
+    CallbackLog::Get().Add({"stock_reply_event_handler", id, {code}});
+    if (std::string(code) != "001") return;
+    std::unique_lock<std::mutex> lock(g_mtxHold);
+    g_bHolding = true;
+    g_cvHold.notify_all();
+    g_cvHold.wait_for(lock, 10s, [] { return g_bRelease; });
+}
+
+size_t QueuedFrames(CZQClient* p) {
+    std::lock_guard<std::mutex> lock(p->m_mtxQueue);
+    return p->m_queFrames.size();
+}
+
+void ReleaseFirstReply() {
+    {
+        std::lock_guard<std::mutex> lock(g_mtxHold);
+        g_bRelease = true;
+    }
+    g_cvHold.notify_all();
+}
+
+// The first reply's callback holds the dispatcher; the second reply is then
+// received whole and waits in the queue when the host closes. A third, which
+// the proxy sends after the close, reaches the socket while the client reads
+// its last bytes.
+TEST_F(LinkEnd, AfterACloseWhatWasReceivedIsDeliveredAndWhatFollowsIsDropped) {
+    zq::g_nRecvTimeoutMs = 1000;  // how long the client waits for a proxy that does not close
+    g_bHolding = g_bRelease = false;
+    struct Release {
+        ~Release() { ReleaseFirstReply(); }
+    } stRelease;
+    TlsTestPeer peer;
+    EventHandlerTable t = m_stTable;
+    t.stock_reply_event_handler = HoldFirstReply;
+    CZQClient* p = Connect(peer, t, "held");
+    LogIn(peer, p);
+    ASSERT_TRUE(peer.SendFrame(0x02, "001"));
+    ASSERT_TRUE(peer.SendFrame(0x02, "002"));
+    {
+        std::unique_lock<std::mutex> lock(g_mtxHold);
+        ASSERT_TRUE(g_cvHold.wait_for(lock, 5s, [] { return g_bHolding; }));
+    }
+    const auto tEnd = std::chrono::steady_clock::now() + 5s;
+    while (QueuedFrames(p) == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(QueuedFrames(p), 1u);
+    // The proxy neither reads nor closes, so the client is still there to read
+    // what comes after the close. A peer that does not read learns of the
+    // client's end of stream only where it shows as a hang-up, and then leaves
+    // before anything can follow the close.
+    peer.StopReading();
+    ASSERT_EQ(CloseByInstance(p), 1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(peer.SendFrame(0x02, "003") || zqtest::kHangupAtEndOfStream);
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 10s));
+    ReleaseFirstReply();
+    // Freed once its threads have ended: no callback of it comes after that.
+    CZQClient* pVar = p;
+    ASSERT_EQ(CreateClientInstance(&m_stTable, &pVar, "next"), 0);
+    m_vClients.back() = pVar;
+
+    std::vector<std::string> vOrder;
+    for (const auto& c : CallbackLog::Get().All()) {
+        if (c.strSlot == "ssl_disconnect_event_handler") vOrder.push_back("disconnect");
+        if (c.strSlot == "stock_reply_event_handler") vOrder.push_back(c.vArgs[0]);
+    }
+    EXPECT_EQ(vOrder, (std::vector<std::string>{"001", "disconnect", "002"}));
+}
+
+// ---- what a dispatcher callback may do ----------------------------------------------
+
+struct FromReply {
+    CZQClient* pClient = nullptr;
+    CZQClient* pOther = nullptr;
+    int nSent = -99, nCreated = -99, nClosed = -99;
+    std::atomic<bool> bDone{false};
+} g_stFromReply;
+
+// A reply's callback sends on its own client, creates a client of another
+// user and closes its own: no lock of the library is held there.
+void ZQ_CALL SendCreateAndClose(const char*, const char*, const char*, const char*, const char*,
+                                const char*, const char*, const char*) {
+    if (g_stFromReply.bDone) return;
+    StockOrderRecord r{g_stFromReply.pClient, {}};
+    std::vector<std::string> vTexts(27, "1");
+    for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+    g_stFromReply.nSent = SendStockOrder(&r);
+    EventHandlerTable t = zqtest::RecordingTable();
+    g_stFromReply.nCreated = CreateClientInstance(&t, &g_stFromReply.pOther, "other");
+    g_stFromReply.nClosed = CloseByInstance(g_stFromReply.pClient);
+    g_stFromReply.bDone = true;
+}
+
+TEST_F(LinkEnd, ADispatcherCallbackMaySendCreateAndClose) {
+    g_stFromReply.pOther = nullptr;
+    g_stFromReply.bDone = false;
+    TlsTestPeer peer;
+    EventHandlerTable t = m_stTable;
+    t.stock_reply_event_handler = SendCreateAndClose;
+    g_stFromReply.pClient = Connect(peer, t, "caller");
+    LogIn(peer, g_stFromReply.pClient);
+    ASSERT_TRUE(peer.SendFrame(0x02, "000"));
+    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 10s));
+    ASSERT_TRUE(g_stFromReply.bDone);
+    EXPECT_EQ(g_stFromReply.nSent, 0);
+    EXPECT_EQ(g_stFromReply.nCreated, 0);
+    EXPECT_EQ(g_stFromReply.nClosed, 1);
+    if (g_stFromReply.pOther != nullptr) m_vClients.push_back(g_stFromReply.pOther);
+    ASSERT_TRUE(peer.WaitForClientGone(10s));
+    EXPECT_EQ(FramesOfType(peer, 0x01), 1u) << "the order written from the callback";
 }
 
 // ---- host callbacks that throw on a client thread ------------------------------

@@ -95,6 +95,8 @@ std::string Printable(const std::string& strFrame) {
     return strOut;
 }
 
+// The answers go to the client that sent the frame: a frame handled after its
+// client has gone is answered to nobody, not to the next client.
 void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const OrderAnswer& a,
                  const std::string& strCode) {
     std::string strBody(static_cast<size_t>(ReceivedBodyLength(a.uReply)), '\0');
@@ -107,7 +109,10 @@ void AnswerOrder(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const Or
         Put(strBody, kReplyFields[kReplyTextA + i], strText);
         strEchoed += " " + std::string(1, static_cast<char>('A' + i)) + "=" + Printable(strText);
     }
-    peer.SendFrame(a.uReply, strBody);
+    if (!peer.SendFrame(a.uReply, strBody, f.nClient)) {
+        std::printf("not answered: the client has gone\n");
+        return;
+    }
     std::printf("answered with reply 0x%02X, code %s,%s\n", a.uReply, strCode.c_str(),
                 strEchoed.c_str());
 }
@@ -142,14 +147,18 @@ const Option kOptions[] = {
     {"--order-code", "CODE", "answer each order with a reply of code CODE (default 000)",
      [](Settings& s, const char* v) { s.strOrderCode = v; }},
     {"--silent-after-login", nullptr,
-     "after answering a login, answer nothing more, heartbeats included (for the\n"
-     "                         rest of the run): the host detects the loss in about 15 s",
+     "after answering the first login, answer nothing more,\n"
+     "                         heartbeats included: the host detects the loss in\n"
+     "                         about 15 s",
      [](Settings& s, const char*) { s.bSilentAfterLogin = true; }},
-    {"--reset-after", "N", "reset the connection (TCP RST) once N frames have come in",
+    {"--reset-after", "N",
+     "reset the connection (TCP RST) at the Nth frame of the\n"
+     "                         run, heartbeats counted",
      [](Settings& s, const char* v) { s.nResetAfter = std::atoi(v); }},
     {"--going-disconnect", "R",
-     "after answering a login, send a going-disconnect notice with reason byte R,\n"
-     "                         answer nothing more and close the link half a second later",
+     "after answering the first login, send a\n"
+     "                         going-disconnect notice with reason byte R, answer\n"
+     "                         nothing more and close the link half a second later",
      [](Settings& s, const char* v) { s.strGoingDisconnect = v; }},
     {"--help", nullptr, "print this and end", nullptr},
 };
@@ -161,6 +170,12 @@ void Usage(std::FILE* pOut) {
             std::string(o.pszName) + (o.pszValue ? std::string(" ") + o.pszValue : "");
         std::fprintf(pOut, "  %-22s %s\n", strName.c_str(), o.pszHelp);
     }
+    std::fprintf(pOut,
+                 "\nIt serves one client at a time: a client that connects while another\n"
+                 "is served waits in its TLS handshake until that one has gone (the\n"
+                 "library gives up after 5 s). --silent-after-login and --going-disconnect\n"
+                 "last the whole run: once set off, they leave every later client\n"
+                 "unanswered too. --reset-after fires once in the run, not once per client.\n");
 }
 
 // -1: go on; otherwise the exit status.
@@ -190,13 +205,19 @@ int ParseOptions(int argc, char** argv, Settings& stSettings) {
     return -1;
 }
 
-void AnswerLogin(zqtest::TlsTestPeer& peer, const std::string& strCode, int nToken) {
+// False when the client that sent the login has gone.
+bool AnswerLogin(zqtest::TlsTestPeer& peer, const zqtest::PeerFrame& f, const std::string& strCode,
+                 int nToken) {
     std::string strBody(static_cast<size_t>(ReceivedBodyLength(kPasswordLoginResult)), '\0');
     const std::string strToken = "TOKEN" + std::to_string(nToken);
     strBody.replace(kCodeOffset, strCode.size(), strCode);
     strBody.replace(kTokenOffset, strToken.size(), strToken);
-    peer.SendFrame(kPasswordLoginResult, strBody);
+    if (!peer.SendFrame(kPasswordLoginResult, strBody, f.nClient)) {
+        std::printf("not answered: the client has gone\n");
+        return false;
+    }
     std::printf("answered with result %s and token %s\n", strCode.c_str(), strToken.c_str());
+    return true;
 }
 
 }  // namespace
@@ -216,10 +237,15 @@ int main(int argc, char** argv) {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(stSettings.nSeconds);
     size_t nSeen = 0;
     int nToken = 0;
-    bool bSilent = false;  // answers nothing more on this link
+    bool bSilent = false;  // answers nothing more, for the rest of the run
     std::chrono::steady_clock::time_point tCloseAt{};  // set: close the link then
-    while (std::chrono::steady_clock::now() < tEnd) {
-        peer.WaitForFrames(nSeen + 1, std::chrono::milliseconds(100));
+    int nCloseClient = 0;                              // ... of this client
+    for (bool bLast = false; !bLast && std::chrono::steady_clock::now() < tEnd;) {
+        // The peer keeps a client's frames before it lets the client go, so
+        // once the last client has gone one more round handles all it sent.
+        bLast = peer.ClientCount() >= stSettings.nClients &&
+                peer.WaitForClientGone(std::chrono::milliseconds(0));
+        if (!bLast) peer.WaitForFrames(nSeen + 1, std::chrono::milliseconds(100));
         const auto vFrames = peer.Frames();
         for (; nSeen < vFrames.size(); ++nSeen) {
             const auto& f = vFrames[nSeen];
@@ -234,38 +260,39 @@ int main(int argc, char** argv) {
                 // nothing
             } else if (pAnswer) {
                 AnswerOrder(peer, f, *pAnswer, stSettings.strOrderCode);
-            } else if (f.uType == kPasswordLogin) {
-                AnswerLogin(peer, stSettings.strLoginCode, ++nToken);
+            } else if (f.uType == kPasswordLogin &&
+                       AnswerLogin(peer, f, stSettings.strLoginCode, ++nToken)) {
                 if (stSettings.bSilentAfterLogin) {
                     peer.GoSilent();
                     bSilent = true;
                     std::printf("silent from now on\n");
                 }
                 if (!stSettings.strGoingDisconnect.empty()) {
-                    peer.SendFrame(kGoingDisconnect, stSettings.strGoingDisconnect);
+                    peer.SendFrame(kGoingDisconnect, stSettings.strGoingDisconnect, f.nClient);
                     peer.GoSilent();
                     bSilent = true;
                     tCloseAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-                    std::printf("sent a going-disconnect notice, reason %s\n",
+                    nCloseClient = f.nClient;
+                    std::printf("sent a going-disconnect notice, reason %s; silent from now on\n",
                                 stSettings.strGoingDisconnect.c_str());
                 }
             }
             if (stSettings.nResetAfter > 0 && nSeen + 1 == static_cast<size_t>(stSettings.nResetAfter)) {
-                peer.Reset();
-                std::printf("reset the connection after %d frames\n", stSettings.nResetAfter);
+                if (peer.Reset(f.nClient))
+                    std::printf("reset the connection after %d frames\n", stSettings.nResetAfter);
+                else
+                    std::printf("not reset after %d frames: the client has gone\n",
+                                stSettings.nResetAfter);
             }
             std::fflush(stdout);
         }
         if (tCloseAt != std::chrono::steady_clock::time_point{} &&
             std::chrono::steady_clock::now() >= tCloseAt) {
-            peer.Close();
+            peer.Close(nCloseClient);
             tCloseAt = {};
             std::printf("closed the link\n");
             std::fflush(stdout);
         }
-        if (peer.ClientCount() >= stSettings.nClients &&
-            peer.WaitForClientGone(std::chrono::milliseconds(0)))
-            break;
     }
     std::printf("proxy done\n");
     return 0;

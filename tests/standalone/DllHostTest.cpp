@@ -47,6 +47,51 @@ TEST(DllHost, ALibraryThatStartedAThreadStaysLoadedWhenFreed) {
     }
 }
 
+// The DLL carries its OpenSSL inside, and OpenSSL's start pins the module
+// that holds it; on Linux OpenSSL is a library of its own.
+#ifdef _WIN32
+constexpr bool kInitialGlobalPins = true;
+#else
+constexpr bool kInitialGlobalPins = false;
+#endif
+
+TEST(DllHost, InitialGlobalAlonePinsTheModuleOnWindowsOnly) {
+    if (zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY))
+        GTEST_SKIP() << "an earlier test of this process has pinned the library";
+    {
+        const zqtest::LoadedLibrary lib(ZQ_SHARED_LIBRARY);
+        ASSERT_TRUE(lib.Loaded()) << lib.Error();
+        const auto pfnInitial = Export<decltype(&InitialGlobal)>(lib, "InitialGlobal");
+        ASSERT_NE(pfnInitial, nullptr);
+        pfnInitial();
+    }
+    EXPECT_EQ(zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY), kInitialGlobalPins);
+}
+
+// Until it is pinned, a load and free unloads the DLL, and leaves behind what
+// the static C++ runtime keeps for exceptions (some 72 KB, as any DLL built with
+// it does) and nothing more.
+TEST(DllHost, ALoadAndFreeBeforeInitialGlobalLeavesOnlyTheRuntimesPool) {
+    size_t nBefore = 0;
+    if (!zqtest::HeapBytesInUse(nBefore)) GTEST_SKIP() << "the heap is not measured here";
+    if (zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY))
+        GTEST_SKIP() << "an earlier test of this process has pinned the library";
+    const auto loadAndFree = [] {
+        const zqtest::LoadedLibrary lib(ZQ_SHARED_LIBRARY);
+        ASSERT_TRUE(lib.Loaded()) << lib.Error();
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(loadAndFree());
+    ASSERT_TRUE(zqtest::SettledHeapBytesInUse(nBefore));
+    constexpr int kLoads = 20;
+    for (int i = 0; i < kLoads; ++i) ASSERT_NO_FATAL_FAILURE(loadAndFree());
+    EXPECT_FALSE(zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY));
+    size_t nAfter = 0;
+    ASSERT_TRUE(zqtest::SettledHeapBytesInUse(nAfter));
+    const double dPerLoad = (static_cast<double>(nAfter) - static_cast<double>(nBefore)) / kLoads;
+    EXPECT_LE(dPerLoad, 80.0 * 1024) << nBefore << " bytes in use before, " << nAfter << " after";
+    std::printf("%.1f KB a load and free\n", dPerLoad / 1024);
+}
+
 std::mutex g_mtx;
 std::condition_variable g_cv;
 int g_nDisconnects = 0;

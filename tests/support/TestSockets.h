@@ -66,7 +66,14 @@ bool IsBlocking(plat::Socket s);
 // poll over sockets, in flags of its own.
 inline constexpr short kPollIn = 1;
 inline constexpr short kPollOut = 2;
-inline constexpr short kPollHangup = 4;  // returned only: reset, error or both sides shut
+// Returned only: a reset, an error, or both sides shut; on Windows also the
+// other side's end of stream (WSAPoll reports it as a hang-up).
+inline constexpr short kPollHangup = 4;
+#ifdef _WIN32
+inline constexpr bool kHangupAtEndOfStream = true;
+#else
+inline constexpr bool kHangupAtEndOfStream = false;
+#endif
 struct PollEntry {
     plat::Socket s;
     short nEvents;

@@ -131,24 +131,26 @@ std::string TlsTestPeer::Unparsed() {
     return m_strUnparsed;
 }
 
-bool TlsTestPeer::Send(const std::string& strBytes) { return Post(CommandKind::Send, strBytes); }
+bool TlsTestPeer::Send(const std::string& strBytes, int nClient) {
+    return Post(CommandKind::Send, strBytes, nClient);
+}
 
-bool TlsTestPeer::SendFrame(unsigned char uType, const std::string& strBody) {
+bool TlsTestPeer::SendFrame(unsigned char uType, const std::string& strBody, int nClient) {
     std::string strFrame = strBody;
     const int nBody = ReceivedBodyLength(uType);
     if (nBody >= 0) strFrame.resize(static_cast<size_t>(nBody), '\0');
     strFrame.insert(0, 1, static_cast<char>(uType));
     strFrame.insert(0, 1, static_cast<char>(kEsc));
-    return Send(strFrame);
+    return Send(strFrame, nClient);
 }
 
 void TlsTestPeer::StopReading() { m_bReading = false; }
 
 void TlsTestPeer::GoSilent() { m_bAnswering = false; }
 
-void TlsTestPeer::Close() { Post(CommandKind::Close, std::string()); }
+void TlsTestPeer::Close(int nClient) { Post(CommandKind::Close, std::string(), nClient); }
 
-void TlsTestPeer::Reset() { Post(CommandKind::Reset, std::string()); }
+bool TlsTestPeer::Reset(int nClient) { return Post(CommandKind::Reset, std::string(), nClient); }
 
 bool TlsTestPeer::Renegotiate() { return Post(CommandKind::Renegotiate, std::string()); }
 
@@ -163,13 +165,13 @@ bool TlsTestPeer::SendCorruptRecord() {
 
 int TlsTestPeer::Renegotiations() { return m_nRenegotiations.load(); }
 
-bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes) {
+bool TlsTestPeer::Post(CommandKind eKind, std::string strBytes, int nClient) {
     auto pDone = std::make_shared<std::promise<bool>>();
     std::future<bool> done = pDone->get_future();
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_bStop) return false;
-        m_deqCommands.push_back({eKind, std::move(strBytes), pDone});
+        m_deqCommands.push_back({eKind, std::move(strBytes), nClient, pDone});
     }
     Wake();
     return done.wait_for(kCommandWait) == std::future_status::ready && done.get();
@@ -318,6 +320,11 @@ bool TlsTestPeer::TakeCommands(Connection* pConn) {
     while (!m_deqCommands.empty()) {
         Command cmd = std::move(m_deqCommands.front());
         m_deqCommands.pop_front();
+        // Meant for a client that has gone: not for the one connected now.
+        if (cmd.nClient != 0 && (pConn == nullptr || cmd.nClient != pConn->nClient)) {
+            cmd.pDone->set_value(false);
+            continue;
+        }
         if (cmd.eKind == CommandKind::Renegotiate) {
             // A HelloRequest while a renegotiation is under way would make
             // OpenSSL take the client's answer for one the client began.

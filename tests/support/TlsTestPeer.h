@@ -89,23 +89,26 @@ public:
     // appended in order.
     std::string Unparsed();
 
-    // Writes the bytes to the connected client. True once all are handed to
-    // TLS; false when no client is connected (or it is only stalled), the
+    // Writes the bytes to the connected client, or only to client nClient
+    // (PeerFrame::nClient) when it is not 0. True once all are handed to TLS;
+    // false when no such client is connected (or it is only stalled), the
     // connection ends first, or 10 seconds pass.
-    bool Send(const std::string& strBytes);
+    bool Send(const std::string& strBytes, int nClient = 0);
     // ESC, the type and the body, zero-padded or cut to the body length that the
     // frame-type table gives for frames clients receive; the body goes as given
     // for a type clients do not receive.
-    bool SendFrame(unsigned char uType, const std::string& strBody);
+    bool SendFrame(unsigned char uType, const std::string& strBody, int nClient = 0);
 
     // No more TLS reads, so the client's writes back up once the buffers fill.
     void StopReading();
     // No more heartbeat answers.
     void GoSilent();
-    // Ends the current connection: TLS close_notify, then close. Returns once done.
-    void Close();
-    // Ends the current connection with a reset (SO_LINGER 0, then close).
-    void Reset();
+    // Ends the current connection: TLS close_notify, then close. Returns once
+    // done. Given a client (PeerFrame::nClient), only that client's connection.
+    void Close(int nClient = 0);
+    // Ends the current connection with a reset (SO_LINGER 0, then close). True
+    // once done; false when a client was given and it is not the one connected.
+    bool Reset(int nClient = 0);
     // Starts a TLS renegotiation: sends a HelloRequest, and the client's
     // handshake then runs among the connection's other traffic. False when no
     // client is connected, one is under way already, or OpenSSL refuses.
@@ -121,11 +124,12 @@ private:
     struct Command {
         CommandKind eKind;
         std::string strBytes;
+        int nClient;  // Send: 0, or the only client it may go to
         std::shared_ptr<std::promise<bool>> pDone;
     };
     struct Connection;  // the peer thread's own state of one client
 
-    bool Post(CommandKind eKind, std::string strBytes);
+    bool Post(CommandKind eKind, std::string strBytes, int nClient = 0);
 
     // ---- peer thread only ----
     void Run();
