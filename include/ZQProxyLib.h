@@ -262,7 +262,10 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  *   1  InitialGlobal has not been called; nothing changed
  *   2  the upper-cased user ID is connected on another client; nothing changed.
  *      A closed or lost client keeps its ID until its disconnect callback
- *      (ssl_disconnect_event_handler) has run.
+ *      (ssl_disconnect_event_handler) has run. Two clients of one user made
+ *      before either connected may both connect: each holds the ID for
+ *      itself and gets its own disconnect callback, and the ID is free once
+ *      both have had theirs. A failed ProxyConnect frees no ID.
  *   3  pTable, ppClient or pszUserID is null; nothing changed
  *  -1  out of memory or a system failure; nothing changed
  * *ppClient must hold null or a handle that this library stored there: the
@@ -272,8 +275,10 @@ ZQ_API void ZQ_CALL InitialGlobal(void);
  * returned (at most about 5 s after a CloseByInstance, see there), until its
  * dispatcher has handed over the frames it had received, and, after a loss the
  * client found itself, until its offline probe is done. The probe's plain TCP
- * connect to the proxy gives up about 21 s after the loss at the latest (plus
- * a name lookup when the server text is a host name), and its record follows.
+ * connect to the proxy gives up about 21 s after the loss at the latest (on
+ * Windows the system's own connect time-out, on Linux the library's bound of
+ * 21 s; plus a name lookup when the server text is a host name), and its
+ * record follows.
  * So the call may take about 21 s, and longer when the client's remaining
  * callbacks take long. A client in any other status is left alone and
  * *ppClient is overwritten. This is the only way a
@@ -290,7 +295,10 @@ ZQ_API int ZQ_CALL IsConnect(CZQClient *pClient);
 
 /* Closes a connected or logged-in client.
  *   1  the client was in status 1 or 2 and is now closing (status 3)
- *   0  null handle, or the client was not connected; nothing changed
+ *   0  null handle, or the client was not connected; nothing changed. Also
+ *      for a close that comes while another one of the same client runs:
+ *      from another thread at the same moment, or from inside the close's
+ *      own record callback. Only one close returns 1 and reports the close.
  * The close does not wait. Every request that returned 0 before it still
  * reaches the proxy: the reader stops at once; it shuts the link's sending
  * side (after the TLS close notice, which goes out only if the reader was not
@@ -300,19 +308,26 @@ ZQ_API int ZQ_CALL IsConnect(CZQClient *pClient);
  * has not read. Then the socket is closed,
  * the login ID is free again and the disconnect callback runs: a few
  * milliseconds after the close when the proxy closes at once, at the latest
- * one receive time-out (5 s) after it whatever the proxy does.
+ * one receive time-out (5 s) after it whatever the proxy does. Every part of
+ * the close ends by then: a frame already begun, a write in progress on
+ * another thread (meanwhile the reader goes on reading and dropping what the
+ * proxy sends, so that a proxy blocked writing to the client goes on reading
+ * that write), a request waiting for a renegotiation (it fails at once), the
+ * TLS close and the drain.
  * A link lost without a close (a proxy that closed or went silent, a failed
  * write) is closed at once, without that wait.
  * The frames the client had received whole before the close are still handed
- * to their callbacks, after the close and after the disconnect callback too.
+ * to their callbacks, after the close and after the disconnect callback too,
+ * and so is a frame whose first byte had come before the close, once it has
+ * come whole within that time.
  * What the proxy sends after the close is read and dropped: the reply to an
  * order sent just before the close is not delivered unless it came in before
  * the close.
  * The close is reported with record type "2" even when the record switch is off;
  * after it no further record of this client reaches the host. */
 ZQ_API int ZQ_CALL CloseByInstance(CZQClient *pClient);
-/* As CloseByInstance, with the same wait; nType only appears in the close
- * record. */
+/* As CloseByInstance, with the same wait and the same one winner; nType only
+ * appears in the close record. */
 ZQ_API int ZQ_CALL CloseByInstanceNew(CZQClient *pClient, int32_t nType);
 
 /* Sets the record switch from the first character of pszType: "0" exactly turns
@@ -422,14 +437,28 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * Until this call has handed the link to the client, the client is not yet
  * connected: a request sent meanwhile fails (and ends the connect with 12), and
  * CloseByInstance returns 0 and closes nothing.
+ * The TCP connect gives up when the server does not answer: on Windows after
+ * the system's connect time-out, about 21 s; on Linux after the library's
+ * bound of 21 s. Either way the call returns 2, and its record reads
+ * "10060, WSAETIMEDOUT".
+ * Each wait of the TLS handshake ends after one receive time-out (5 s) in
+ * which the server sends nothing (code 3).
  * Each write to the proxy is bounded by a send time-out of 5 seconds: a proxy
  * that stops reading takes the client offline instead of blocking the sending
  * thread. Reads time out after 5 seconds and drive the heartbeat. These bounds
  * hold however often the process receives signals.
  * The proxy may renegotiate TLS at any time. Only the client's reader thread
  * moves a renegotiation on; a request sent meanwhile waits for it to end,
- * within the same send time-out, and is then written. A heartbeat request that
- * falls due during a renegotiation is counted but not written. */
+ * within the same send time-out, and is then written. A request whose last
+ * record is only partly written when the proxy asks is finished first, since
+ * the handshake cannot start before. A request waiting for a renegotiation
+ * when the client goes to status 3 fails at once. A heartbeat request that
+ * falls due during a renegotiation is counted but not written.
+ * A link whose TLS layer has failed (a record that does not decrypt, a fatal
+ * alert) is no renegotiation: requests fail at once with their write-failed
+ * code. While the client is logged in, the heartbeat request that the failed
+ * read sets off fails to write and takes the client offline with that
+ * reason; before login the failed read takes it offline itself. */
 ZQ_API int ZQ_CALL ProxyConnect(CZQClient *pClient, const char *pszServer, const char *pszPort);
 
 /* ---------------------------------------------------------------------------
@@ -832,7 +861,10 @@ typedef void(ZQ_CALL *ZQNetworkReportHandler)(const char *pszReport);
  *  -1  the list (or a null pszList) holds no "host:port"; the report still
  *      goes to pfnReport. Also -1, with no report, when memory runs out.
  * pfnReport may be null. The call blocks as long as the name lookups and the
- * connects take; calls on several threads at once are fine. A name lookup
+ * connects take; a connect that gets no answer gives up after about 21 s (on
+ * Windows the system's connect time-out, on Linux the library's bound), with
+ * the outcome "Socket connect error: -1, 10060, ...". Calls on several threads
+ * at once are fine. A name lookup
  * starts Windows Sockets itself (counted and never cleaned up, as each probe's
  * start is), so host names resolve before InitialGlobal too. */
 ZQ_API int ZQ_CALL DetectNetwork(ZQNetworkReportHandler pfnReport, const char *pszList);
