@@ -83,8 +83,19 @@ void CZQClient::OnHeartbeatRequest() {
 }
 
 void CZQClient::ClockHeartbeatRequest() {
-    std::unique_lock<std::mutex> lockSend(m_mtxSend, std::try_to_lock);
-    if (!lockSend.owns_lock()) {
+    bool bFailed;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxTls);
+        bFailed = m_bTlsFailed;
+    }
+    std::unique_lock<std::mutex> lockSend(m_mtxSend, std::defer_lock);
+    // On a broken link nothing waits for this thread's reads and the holder's
+    // write ends at once; reads fail at once too, so a request left to the
+    // holder would let the next triggers declare the link lost before the
+    // failed write could tell why.
+    if (bFailed)
+        lockSend.lock();
+    else if (!lockSend.try_lock()) {
         m_bHeartbeatDue.store(true);
         // The holder may have let go before it saw the mark: then this thread
         // writes it, unless a sender has already.

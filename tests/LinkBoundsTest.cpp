@@ -18,6 +18,7 @@
 #include "session/Settings.h"
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/TestSystem.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -207,9 +208,15 @@ const Misbehaviour kMisbehaviours[] = {
 TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
     zq::g_nRecvTimeoutMs = kRecvMs;
     zq::g_nSendTimeoutMs = kSendMs;
+    for (const bool bSignals : {false, true}) {
+    // Signals that interrupt the waits of every thread must not stretch them.
+    const std::unique_ptr<zqtest::SignalStorm> pStorm =
+        bSignals ? std::make_unique<zqtest::SignalStorm>(5ms) : nullptr;
+    if (pStorm && !pStorm->Active()) continue;
     for (const Misbehaviour& m : kMisbehaviours) {
         for (int nRound = 0; nRound < m.nRounds; ++nRound) {
-            SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound));
+            SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound) +
+                         (bSignals ? ", with signals" : ""));
             CallbackLog::Get().Clear();
             TlsTestPeer peer(m.stOptions);
             CZQClient* p = ConnectAndLogIn(peer, "bound");
@@ -235,6 +242,7 @@ TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
             EXPECT_LE(MsSince(tCreate), kSlackMs);
             std::replace(m_vClients.begin(), m_vClients.end(), pOld, p);
         }
+    }
     }
 }
 

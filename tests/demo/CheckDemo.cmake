@@ -59,9 +59,11 @@ elseif(MODE STREQUAL "order_refused")
     list(TRANSFORM expect PREPEND "\\[DEMO\\] ")
 elseif(MODE STREQUAL "reset")
     # The header read that fails is a heartbeat trigger; its request fails too.
+    # The reset follows the fourth frame (the second order); the host's later
+    # orders are written only if they leave before the reset arrives.
     set(options -- --reset-after 4)
     set(status 1)
-    set(expect "orders written: 6 of 6, replies: [0-2]\n" "${disconnected}")
+    set(expect "orders written: [2-6] of 6, replies: [0-2]\n" "${disconnected}")
 elseif(MODE STREQUAL "going_disconnect")
     set(options -- --going-disconnect X)
     set(status 1)

@@ -12,6 +12,7 @@
 #include <iconv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <time.h>
 #endif
 
@@ -139,7 +140,33 @@ bool RunWhileSignalled(std::chrono::milliseconds, std::chrono::milliseconds,
                        const std::function<void()>&, bool) {
     return false;
 }
+
+SignalStorm::SignalStorm(std::chrono::milliseconds) {}
+SignalStorm::~SignalStorm() = default;
 #else
+SignalStorm::SignalStorm(std::chrono::milliseconds interval) : m_bActive(true) {
+    struct sigaction stAction {};
+    stAction.sa_handler = [](int) {};
+    sigemptyset(&stAction.sa_mask);
+    sigaction(SIGUSR1, &stAction, nullptr);
+    m_thread = std::thread([this, interval] {
+        // Not this thread: it only sends.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        while (!m_bStop) {
+            ::kill(::getpid(), SIGUSR1);
+            std::this_thread::sleep_for(interval);
+        }
+    });
+}
+
+SignalStorm::~SignalStorm() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
 bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
                        const std::function<void()>& body, bool bRestart) {
     struct sigaction stAction {};

@@ -1,9 +1,11 @@
 // Small operating-system services the tests need, the same on Linux and Windows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace zqtest {
 
@@ -30,6 +32,23 @@ bool Utf8ToCp950(const std::string& strUtf8, std::string& strCp950);
 // no such signals (Windows).
 bool RunWhileSignalled(std::chrono::milliseconds interval, std::chrono::milliseconds stormFor,
                        const std::function<void()>& body, bool bRestart = false);
+// While it lives, a signal (one that interrupts system calls rather than
+// restarting them) goes to the whole process every interval, so that any of
+// its threads may take it. Where the system has no such signals (Windows) it
+// does nothing, and Active() is false.
+class SignalStorm {
+public:
+    explicit SignalStorm(std::chrono::milliseconds interval);
+    ~SignalStorm();
+    SignalStorm(const SignalStorm&) = delete;
+    SignalStorm& operator=(const SignalStorm&) = delete;
+    bool Active() const { return m_bActive; }
+
+private:
+    bool m_bActive = false;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
 // Whether this Windows program runs under Wine rather than on Windows itself;
 // false on Linux. Wine departs from Windows in a few socket answers.
 bool RunningUnderWine();
