@@ -14,7 +14,11 @@
  * load and free of the DLL leaves about 72 KB behind: the exception pool of
  * the static C++ runtime, which every DLL built with that runtime leaves. On
  * Linux, InitialGlobal pins nothing; dlclose unloads the library until it
- * has started its first thread. On both, that first thread (started by the
+ * has started its first thread, and each such unload leaves the library's
+ * process-wide state behind (under 110 bytes: the registry of connected IDs
+ * and, after InitialGlobal, the machine identity), which is kept for the life
+ * of the process because a client's thread may use it while the process
+ * ends. On both, that first thread (started by the
  * first CreateClientInstance that makes a client, or by GetCustomerLevel)
  * keeps the library loaded until the process ends. The library frees
  * OpenSSL's per-thread state as each of its threads ends, and on Windows also

@@ -47,6 +47,11 @@ TEST(DllHost, ALibraryThatStartedAThreadStaysLoadedWhenFreed) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+#include <sanitizer/lsan_interface.h>
+#define ZQ_LSAN 1
+#endif
+
 // The DLL carries its OpenSSL inside, and OpenSSL's start pins the module
 // that holds it; on Linux OpenSSL is a library of its own.
 #ifdef _WIN32
@@ -58,6 +63,11 @@ constexpr bool kInitialGlobalPins = false;
 TEST(DllHost, InitialGlobalAlonePinsTheModuleOnWindowsOnly) {
     if (zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY))
         GTEST_SKIP() << "an earlier test of this process has pinned the library";
+#ifdef ZQ_LSAN
+    // The process-wide state lives as long as the process; on Linux it stays
+    // behind when the library is unloaded, as the header says.
+    __lsan_disable();
+#endif
     {
         const zqtest::LoadedLibrary lib(ZQ_SHARED_LIBRARY);
         ASSERT_TRUE(lib.Loaded()) << lib.Error();
@@ -65,6 +75,9 @@ TEST(DllHost, InitialGlobalAlonePinsTheModuleOnWindowsOnly) {
         ASSERT_NE(pfnInitial, nullptr);
         pfnInitial();
     }
+#ifdef ZQ_LSAN
+    __lsan_enable();
+#endif
     EXPECT_EQ(zqtest::LoadedLibrary::IsLoaded(ZQ_SHARED_LIBRARY), kInitialGlobalPins);
 }
 
