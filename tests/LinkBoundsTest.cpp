@@ -205,29 +205,30 @@ const Misbehaviour kMisbehaviours[] = {
      8},
 };
 
-TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
-    zq::g_nRecvTimeoutMs = kRecvMs;
-    zq::g_nSendTimeoutMs = kSendMs;
-    for (const bool bSignals : {false, true}) {
-    // Signals that interrupt the waits of every thread must not stretch them.
-    const std::unique_ptr<zqtest::SignalStorm> pStorm =
-        bSignals ? std::make_unique<zqtest::SignalStorm>(5ms) : nullptr;
-    if (pStorm && !pStorm->Active()) continue;
+// Each misbehaviour in turn: the disconnect callback, a send in progress and
+// the freeing of the client all keep the close's bound.
+void CloseWithin(const EventHandlerTable& stTable, std::vector<CZQClient*>& vClients,
+                 const char* pszWhen) {
     for (const Misbehaviour& m : kMisbehaviours) {
         for (int nRound = 0; nRound < m.nRounds; ++nRound) {
-            SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound) +
-                         (bSignals ? ", with signals" : ""));
+            SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound) + pszWhen);
             CallbackLog::Get().Clear();
             TlsTestPeer peer(m.stOptions);
-            CZQClient* p = ConnectAndLogIn(peer, "bound");
+            CZQClient* p = nullptr;
+            EventHandlerTable t = stTable;
+            ASSERT_EQ(CreateClientInstance(&t, &p, "bound"), 0);
+            vClients.push_back(p);
+            ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
+            ASSERT_TRUE(peer.WaitForClient(5s));
+            ASSERT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
+            ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
             Background bg;
             m.fnBeforeClose(peer, p, bg);
 
             const auto tClose = Clock::now();
             ASSERT_EQ(CloseByInstance(p), 1);
             ASSERT_TRUE(CallbackLog::Get().WaitForSlot("ssl_disconnect_event_handler", 1, 60s));
-            const int64_t nDisconnectMs = MsSince(tClose);
-            EXPECT_LE(nDisconnectMs, kRecvMs + kSlackMs) << "disconnect callback after the close";
+            EXPECT_LE(MsSince(tClose), kRecvMs + kSlackMs) << "disconnect callback after the close";
             if (bg.pSender) {
                 bg.pSender->Join();
                 const auto nSendMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -238,12 +239,20 @@ TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
             // The old client's threads have ended, so freeing it does not wait.
             const auto tCreate = Clock::now();
             CZQClient* pOld = p;
-            ASSERT_EQ(CreateClientInstance(&m_stTable, &p, "bound"), 0);
+            ASSERT_EQ(CreateClientInstance(&t, &p, "bound"), 0);
             EXPECT_LE(MsSince(tCreate), kSlackMs);
-            std::replace(m_vClients.begin(), m_vClients.end(), pOld, p);
+            std::replace(vClients.begin(), vClients.end(), pOld, p);
         }
     }
-    }
+}
+
+TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
+    zq::g_nRecvTimeoutMs = kRecvMs;
+    zq::g_nSendTimeoutMs = kSendMs;
+    CloseWithin(m_stTable, m_vClients, "");
+    // Signals that interrupt the waits of every thread must not stretch them.
+    const zqtest::SignalStorm storm(5ms);
+    if (storm.Active()) CloseWithin(m_stTable, m_vClients, ", with signals");
 }
 
 // ---- a frame that has begun is read whole -------------------------------------
