@@ -456,8 +456,10 @@ ZQ_API int ZQ_CALL GetCustomerLevel(void);
  * within the same send time-out, and is then written. A request whose last
  * record is only partly written when the proxy asks is finished first, since
  * the handshake cannot start before. A request waiting for a renegotiation
- * when the client goes to status 3 fails at once. A heartbeat request that
- * falls due during a renegotiation is counted but not written.
+ * when the client goes to status 3 fails at once. A heartbeat request of the
+ * clock that falls due during a renegotiation is counted but not written,
+ * unless another thread is sending then: that thread writes it after its own
+ * frame, once the renegotiation lets it.
  * A link whose TLS layer has failed (a record that does not decrypt, a fatal
  * alert) is no renegotiation: requests fail at once with their write-failed
  * code. While the client is logged in, the heartbeat request that the failed
