@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/Platform.h"
+#include "session/ZQClient.h"
 #include "tests/support/TestSockets.h"
 #include "tests/support/TestSystem.h"
 
@@ -131,7 +132,7 @@ TEST(SocketWait, AClearedWakeLetsTheNextWaitRunToItsTimeOut) {
     EXPECT_EQ(plat::WaitSocket(stPair.as[0], false, 5000, &stWake), plat::kWaitWoken);
 }
 
-// Nothing outside the process can reach a wake signal: it is no socket. The
+// Nothing outside the process can reach a client's wake signal: it is no socket. The
 // Windows one used to be a UDP socket bound to the loopback.
 TEST(SocketWait, AWakeSignalOpensNoSocket) {
     // Other processes may open and close loopback endpoints meanwhile: a round
@@ -144,8 +145,9 @@ TEST(SocketWait, AWakeSignalOpensNoSocket) {
         plat::CloseSocket(s);
         int nWithWakes = 0;
         {
-            plat::WakeSignal aWakes[4];
-            for (const plat::WakeSignal& w : aWakes) ASSERT_TRUE(w.IsOpen());
+            // Clients, each with its wake signal.
+            CZQClient aClients[4];
+            for (const CZQClient& c : aClients) ASSERT_TRUE(c.m_stWake.IsOpen());
             nWithWakes = zqtest::LoopbackUdpEndpointCount();
         }
         if (zqtest::LoopbackUdpEndpointCount() != nBefore) continue;
