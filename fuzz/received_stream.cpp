@@ -21,6 +21,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -273,13 +274,29 @@ private:
             plat::SetNoDelay(s);  // the close must not wait for a delayed acknowledgement
             SSL* pSSL = SSL_new(m_pCtx);
             SSL_set_fd(pSSL, static_cast<int>(s));
-            const bool bReset = SSL_accept(pSSL) == 1 && Serve(pSSL);
+            const bool bReset =
+                Uninterrupted(pSSL, [&] { return SSL_accept(pSSL); }) == 1 && Serve(pSSL);
             ERR_clear_error();
             SSL_free(pSSL);
             if (bReset)
                 zqtest::CloseWithReset(s);
             else
                 plat::CloseSocket(s);
+        }
+    }
+
+    // libFuzzer's alarm, which watches for an input that runs too long, also
+    // interrupts this thread's blocking calls: one cut short by it is made
+    // again. A receive time-out still ends it.
+    template <class Call>
+    static int Uninterrupted(SSL* pSSL, Call call) {
+        for (;;) {
+            errno = 0;
+            const int rc = call();
+            if (rc > 0) return rc;
+            const int nClass = SSL_get_error(pSSL, rc);
+            if ((nClass != SSL_ERROR_WANT_READ && nClass != SSL_ERROR_WANT_WRITE) || errno != EINTR)
+                return rc;
         }
     }
 
@@ -293,18 +310,20 @@ private:
             bReset = m_bReset;
         }
         char abRequest[6];
-        if (SSL_read(pSSL, abRequest, sizeof abRequest) != 6 ||
+        if (Uninterrupted(pSSL, [&] { return SSL_read(pSSL, abRequest, sizeof abRequest); }) != 6 ||
             std::memcmp(abRequest, "\x1B" "0HTBT", 6) != 0)
             Fail("the connect's heartbeat request did not come first");
         if (!strStream.empty() &&
-            SSL_write(pSSL, strStream.data(), static_cast<int>(strStream.size())) !=
+            Uninterrupted(pSSL, [&] {
+                return SSL_write(pSSL, strStream.data(), static_cast<int>(strStream.size()));
+            }) !=
                 static_cast<int>(strStream.size()))
             Fail("peer write");
         g_bStreamSent.store(true);
         if (!bReset) {
             SSL_shutdown(pSSL);
             char abDrain[4096];
-            while (SSL_read(pSSL, abDrain, sizeof abDrain) > 0) {
+            while (Uninterrupted(pSSL, [&] { return SSL_read(pSSL, abDrain, sizeof abDrain); }) > 0) {
             }
         }
         std::lock_guard<std::mutex> lock(m_mtx);
