@@ -64,15 +64,14 @@ void CZQClient::RecordSwitchResultEvent(const char* pszModeText) {
     });
 }
 
-void CZQClient::CloseSocketAfterDrain(bool bDrain) {
+void CZQClient::CloseSocketAfterDrain() {
     // Closing a socket with unread bytes resets the connection, and the reset
     // makes the proxy's side throw away what it has not read yet: orders the
     // host was told were written. So after a close by the host the sending
     // side is shut, and what the proxy still sends is read and dropped until
     // it closes its side, or the close's deadline has come.
-    if (bDrain && plat::ShutdownSend(m_nSocket) == 0) {
-        std::chrono::steady_clock::time_point tDeadline;
-        CloseDeadline(tDeadline);
+    std::chrono::steady_clock::time_point tDeadline;
+    if (CloseDeadline(tDeadline) && plat::ShutdownSend(m_nSocket) == 0) {
         unsigned char aBuf[4096];
         for (;;) {
             // Tested on every pass: a proxy that floods never lets a read block.
@@ -106,7 +105,7 @@ void CZQClient::AwaitSendsReading() {
         }
         // A TLS read, so that a renegotiation the write waits for moves on too.
         const TlsAttempt a = TlsIO(false, aBuf, sizeof aBuf, kSliceMs);
-        if (a.nError == SSL_ERROR_NONE || a.nError == SSL_ERROR_WANT_READ || a.bTimedOut) continue;
+        if (a.nError == SSL_ERROR_NONE || a.bTimedOut) continue;
         if (a.nError == SSL_ERROR_SSL || a.nError == SSL_ERROR_SYSCALL) m_bSSLAlive.store(false);
         bRead = false;  // the link has ended: nothing more to read
     }
@@ -129,7 +128,7 @@ void CZQClient::OfflineEvent() {
         std::lock_guard<std::mutex> lockTls(m_mtxTls);
         SSL_shutdown(m_pSSL);
     }
-    CloseSocketAfterDrain(m_bClosedByHost.load());
+    CloseSocketAfterDrain();
 
     std::lock_guard<std::mutex> lock(g_mtxLoginID);
     // Never registered by this client (a failed connect), or no longer.

@@ -79,7 +79,6 @@ int CZQClient::Close(const std::string& strCloseText) {
     m_tCloseDeadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                tDeadline.time_since_epoch())
                                .count());
-    m_bClosedByHost.store(true);
     // Offline even when the host's record callback throws.
     struct GoOffline {
         CZQClient& c;

@@ -228,13 +228,11 @@ public:
     std::string m_strOfflineReason;
     std::atomic<char> m_strLastIO{'\0'};  // '0' after a receive, '1' after a send
     EventHandlerTable m_stEventHandler{};
-    // The host closed a connected or logged-in client: the disconnect step
-    // lets the proxy read what was written before the link is closed.
-    std::atomic<bool> m_bClosedByHost{false};
     // Steady-clock nanoseconds by which everything of a close by the host
-    // ends; 0 before such a close.
+    // ends; 0 before such a close. After one, the disconnect step lets the
+    // proxy read what was written before the link is closed.
     std::atomic<int64_t> m_tCloseDeadline{0};
-    // Any thread: false before a close by the host.
+    // Any thread: false when the host has not closed the client.
     bool CloseDeadline(std::chrono::steady_clock::time_point& tDeadline) const {
         const int64_t n = m_tCloseDeadline.load();
         tDeadline = std::chrono::steady_clock::time_point(
@@ -270,8 +268,12 @@ private:
     bool Renegotiating();
     // Reader thread, in the disconnect step: the link's last bytes after a close
     // by the host, then the socket closed.
-    void CloseSocketAfterDrain(bool bDrain);
+    void CloseSocketAfterDrain();
     void ClockStep();  // reader thread
+    // Under m_mtxSend: a heartbeat request, and the one the clock left to this
+    // sender, if any.
+    void WriteHeartbeatRequestLocked();
+    void WriteDueHeartbeatLocked();
     void HandleFrame(const Frame& stFrame);  // dispatcher thread
 
     bool AdmitRecord(bool bForce);  // runs the switch, force and latch gates
@@ -299,8 +301,5 @@ private:
     bool m_bCloseClaimed = false;  // a close won; guarded by m_mtxStatus
     // The clock's request waits for the send lock's holder to write it.
     std::atomic<bool> m_bHeartbeatDue{false};
-    // Under m_mtxSend: the request the clock left to this sender, if any.
-    void WriteDueHeartbeatLocked();
-    void WriteHeartbeatRequestLocked();
     bool m_bConnecting = false;  // a ProxyConnect holds the client; guarded by m_mtxStatus
 };

@@ -18,6 +18,7 @@
 #include "session/Settings.h"
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/LinkFixture.h"
 #include "tests/support/TestSystem.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -27,7 +28,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using zqtest::CallbackLog;
 using zqtest::PeerOptions;
-using zqtest::ResultBody;
 using zqtest::TlsTestPeer;
 
 int64_t MsSince(Clock::time_point t) {
@@ -90,38 +90,14 @@ private:
     std::thread m_thread;
 };
 
-class LinkBounds : public ::testing::Test {
+class LinkBounds : public zqtest::LinkFixture {
 protected:
-    void SetUp() override {
-        zqtest::TestPki::Get().TrustTestCa();
-        zq::g_nRecvTimeoutMs = 5000;
-        zq::g_nSendTimeoutMs = 5000;
-        InitialGlobal();
-        CallbackLog::Get().Clear();
-    }
-    void TearDown() override {
-        for (CZQClient* p : m_vClients) {
-            CloseByInstance(p);
-            delete p;
-        }
-        std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.clear();
-    }
     CZQClient* ConnectAndLogIn(TlsTestPeer& peer, const char* pszID) {
-        CZQClient* p = nullptr;
-        EXPECT_EQ(CreateClientInstance(&m_stTable, &p, pszID), 0);
-        m_vClients.push_back(p);
-        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-        EXPECT_TRUE(peer.WaitForClient(5s));
-        const size_t nBefore = CallbackLog::Get().Of("login_result_event_handler").size();
-        EXPECT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
-        EXPECT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", nBefore + 1, 5s));
-        EXPECT_EQ(IsConnect(p), 2);
+        CZQClient* p = Connect(peer, m_stTable, pszID);
+        LogIn(peer, p);
         return p;
     }
-
-    EventHandlerTable m_stTable = zqtest::RecordingTable();
-    std::vector<CZQClient*> m_vClients;
+    void CloseWithin(const char* pszWhen);
 };
 
 // ---- a close by the host ----------------------------------------------------
@@ -207,21 +183,13 @@ const Misbehaviour kMisbehaviours[] = {
 
 // Each misbehaviour in turn: the disconnect callback, a send in progress and
 // the freeing of the client all keep the close's bound.
-void CloseWithin(const EventHandlerTable& stTable, std::vector<CZQClient*>& vClients,
-                 const char* pszWhen) {
+void LinkBounds::CloseWithin(const char* pszWhen) {
     for (const Misbehaviour& m : kMisbehaviours) {
         for (int nRound = 0; nRound < m.nRounds; ++nRound) {
             SCOPED_TRACE(std::string(m.pszName) + ", round " + std::to_string(nRound) + pszWhen);
             CallbackLog::Get().Clear();
             TlsTestPeer peer(m.stOptions);
-            CZQClient* p = nullptr;
-            EventHandlerTable t = stTable;
-            ASSERT_EQ(CreateClientInstance(&t, &p, "bound"), 0);
-            vClients.push_back(p);
-            ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-            ASSERT_TRUE(peer.WaitForClient(5s));
-            ASSERT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
-            ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+            CZQClient* p = ConnectAndLogIn(peer, "bound");
             Background bg;
             m.fnBeforeClose(peer, p, bg);
 
@@ -239,9 +207,9 @@ void CloseWithin(const EventHandlerTable& stTable, std::vector<CZQClient*>& vCli
             // The old client's threads have ended, so freeing it does not wait.
             const auto tCreate = Clock::now();
             CZQClient* pOld = p;
-            ASSERT_EQ(CreateClientInstance(&t, &p, "bound"), 0);
+            ASSERT_EQ(CreateClientInstance(&m_stTable, &p, "bound"), 0);
             EXPECT_LE(MsSince(tCreate), kSlackMs);
-            std::replace(vClients.begin(), vClients.end(), pOld, p);
+            std::replace(m_vClients.begin(), m_vClients.end(), pOld, p);
         }
     }
 }
@@ -249,10 +217,10 @@ void CloseWithin(const EventHandlerTable& stTable, std::vector<CZQClient*>& vCli
 TEST_F(LinkBounds, EveryPartOfACloseEndsWithinOneReceiveTimeOut) {
     zq::g_nRecvTimeoutMs = kRecvMs;
     zq::g_nSendTimeoutMs = kSendMs;
-    CloseWithin(m_stTable, m_vClients, "");
+    CloseWithin("");
     // Signals that interrupt the waits of every thread must not stretch them.
     const zqtest::SignalStorm storm(5ms);
-    if (storm.Active()) CloseWithin(m_stTable, m_vClients, ", with signals");
+    if (storm.Active()) CloseWithin(", with signals");
 }
 
 // ---- a frame that has begun is read whole -------------------------------------
@@ -358,7 +326,7 @@ TEST_F(LinkBounds, ACorruptRecordFailsSendsAtOnceAndTheFailedWriteTakesTheLinkDo
         ASSERT_TRUE(CallbackLog::Get().WaitForRecord("SSLSendAll_SetOffline", 5s));
         EXPECT_TRUE(CallbackLog::Get().RecordsContaining("OnHeartbeatLost").empty());
         CloseByInstance(p);
-        m_vClients.pop_back();
+        Forget(p);
         delete p;
     }
 }

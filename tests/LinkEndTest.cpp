@@ -19,6 +19,7 @@
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/Descriptors.h"
+#include "tests/support/LinkFixture.h"
 #include "tests/support/TestSockets.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -30,46 +31,7 @@ using zqtest::PeerOptions;
 using zqtest::ResultBody;
 using zqtest::TlsTestPeer;
 
-constexpr int kShippedTimeoutMs = 5000;
-
-class LinkEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zqtest::TestPki::Get().TrustTestCa();
-        // The shipped bounds: a close must not wait for them.
-        zq::g_nRecvTimeoutMs = kShippedTimeoutMs;
-        zq::g_nSendTimeoutMs = kShippedTimeoutMs;
-        InitialGlobal();
-        CallbackLog::Get().Clear();
-    }
-    void TearDown() override {
-        for (CZQClient* p : m_vClients) {
-            CloseByInstance(p);
-            delete p;
-        }
-        std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.clear();
-    }
-    CZQClient* Connect(TlsTestPeer& peer, const EventHandlerTable& stTable, const char* pszID) {
-        CZQClient* p = nullptr;
-        EventHandlerTable t = stTable;
-        EXPECT_EQ(CreateClientInstance(&t, &p, pszID), 0);
-        m_vClients.push_back(p);
-        EXPECT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-        EXPECT_TRUE(peer.WaitForClient(5s));
-        return p;
-    }
-    void LogIn(TlsTestPeer& peer, CZQClient* p) {
-        const size_t nBefore = CallbackLog::Get().Of("login_result_event_handler").size();
-        ASSERT_TRUE(peer.SendFrame(0x21, ResultBody("000")));
-        ASSERT_TRUE(
-            CallbackLog::Get().WaitForSlot("login_result_event_handler", nBefore + 1, 5s));
-        ASSERT_EQ(IsConnect(p), 2);
-    }
-
-    EventHandlerTable m_stTable = zqtest::RecordingTable();
-    std::vector<CZQClient*> m_vClients;
-};
+class LinkEnd : public zqtest::LinkFixture {};
 
 size_t FramesOfType(TlsTestPeer& peer, unsigned char uType) {
     size_t n = 0;

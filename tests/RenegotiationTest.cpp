@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ZQProxyLib.h"
-#include "session/Registry.h"
 #include "session/Settings.h"
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/LinkFixture.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -23,24 +23,15 @@ using zqtest::CallbackLog;
 using zqtest::PeerOptions;
 using zqtest::TlsTestPeer;
 
-TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
-    zqtest::TestPki::Get().TrustTestCa();
-    zq::g_nRecvTimeoutMs = 5000;
-    zq::g_nSendTimeoutMs = 5000;
-    InitialGlobal();
-    CallbackLog::Get().Clear();
+class Renegotiation : public zqtest::LinkFixture {};
 
+TEST_F(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
     PeerOptions stOptions;
     stOptions.bAnswerRequests = true;  // the proxy's replies cross the handshake
     stOptions.bNoDelay = true;         // handshake messages go out without waiting for acknowledgements
     TlsTestPeer peer(stOptions);
-    EventHandlerTable t = zqtest::RecordingTable();
-    CZQClient* p = nullptr;
-    ASSERT_EQ(CreateClientInstance(&t, &p, "reneg"), 0);
-    ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-    ASSERT_TRUE(peer.WaitForClient(5s));
-    ASSERT_TRUE(peer.SendFrame(0x21, zqtest::ResultBody("000")));
-    ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+    CZQClient* p = Connect(peer, m_stTable, "reneg");
+    LogIn(peer, p);
 
     std::vector<std::string> vTexts(27);
     for (size_t i = 0; i < vTexts.size(); ++i) vTexts[i] = std::string(1, static_cast<char>('A' + i));
@@ -83,21 +74,12 @@ TEST(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
     EXPECT_TRUE(CallbackLog::Get().Of("ssl_disconnect_event_handler").empty());
     EXPECT_EQ(peer.Renegotiations(), kRounds) << "each round's renegotiation completed";
     ASSERT_TRUE(peer.WaitForFrames(static_cast<size_t>(kRounds * kThreads * kOrdersEach), 10s));
-
-    CloseByInstance(p);
-    delete p;
-    std::lock_guard<std::mutex> lock(g_mtxLoginID);
-    g_setLoginID.clear();
 }
 
 // The proxy renegotiates every 50 ms while host threads send without pause. A
 // slow reader leaves the client's records partly written when the proxy asks,
 // and the handshake can start only once such a record is out.
-TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
-    zqtest::TestPki::Get().TrustTestCa();
-    zq::g_nRecvTimeoutMs = 5000;
-    zq::g_nSendTimeoutMs = 5000;
-    InitialGlobal();
+TEST_F(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
     struct Case {
         const char* pszName;
         std::chrono::microseconds readPause;
@@ -118,14 +100,10 @@ TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
         stOptions.bNoDelay = true;
         stOptions.bKeepFrames = false;
         TlsTestPeer peer(stOptions);
-        EventHandlerTable t = zqtest::RecordingTable();
+        EventHandlerTable t = m_stTable;
         t.stock_reply_event_handler = nullptr;  // replies need not be kept
-        CZQClient* p = nullptr;
-        ASSERT_EQ(CreateClientInstance(&t, &p, "steady"), 0);
-        ASSERT_EQ(ProxyConnect(p, "127.0.0.1", peer.PortText().c_str()), 0);
-        ASSERT_TRUE(peer.WaitForClient(5s));
-        ASSERT_TRUE(peer.SendFrame(0x21, zqtest::ResultBody("000")));
-        ASSERT_TRUE(CallbackLog::Get().WaitForSlot("login_result_event_handler", 1, 5s));
+        CZQClient* p = Connect(peer, t, "steady");
+        ASSERT_NO_FATAL_FAILURE(LogIn(peer, p));
 
         std::vector<std::string> vTexts(27, "X");
         StockOrderRecord r{p, {}};
@@ -159,10 +137,9 @@ TEST(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
         // The slow reader has a backlog to read before it sees the close.
         zq::g_nRecvTimeoutMs = 500;
         CloseByInstance(p);
+        Forget(p);
         delete p;
-        zq::g_nRecvTimeoutMs = 5000;
-        std::lock_guard<std::mutex> lock(g_mtxLoginID);
-        g_setLoginID.clear();
+        zq::g_nRecvTimeoutMs = kShippedTimeoutMs;
     }
 }
 
