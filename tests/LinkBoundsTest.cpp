@@ -14,7 +14,6 @@
 
 #include "ZQProxyLib.h"
 #include "platform/Platform.h"
-#include "session/Registry.h"
 #include "session/Settings.h"
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
@@ -46,7 +45,7 @@ struct StockOrder {
     StockOrderRecord r;
 };
 
-// Sends orders on a thread of its own until one fails or Stop is called, and
+// Sends orders on a thread of its own until one fails or Join is called, and
 // keeps when its sends last returned.
 class Sender {
 public:
@@ -56,7 +55,6 @@ public:
                 const int n = SendStockOrder(&m_order.r);
                 m_nLastReturnNs = Clock::now().time_since_epoch().count();
                 if (n != 0) break;
-                ++m_nSent;
             }
         });
     }
@@ -65,7 +63,6 @@ public:
         m_bStop = true;
         if (m_thread.joinable()) m_thread.join();
     }
-    int Sent() const { return m_nSent; }
     // Waits until a send has not returned for quiet: one is held.
     bool WaitUntilHeld(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
         const auto tEnd = Clock::now() + timeout;
@@ -85,7 +82,6 @@ public:
 private:
     StockOrder m_order;
     std::atomic<bool> m_bStop{false};
-    std::atomic<int> m_nSent{0};
     std::atomic<int64_t> m_nLastReturnNs{0};
     std::thread m_thread;
 };
