@@ -69,6 +69,21 @@
  *   11 (record-switch result):
  *       the host thread in SetRecordSwitch, under this client's record-switch
  *       lock: SetRecordSwitch on this client deadlocks.
+ * Two callbacks on two threads can also deadlock each other. This happens when
+ * each runs under one of these locks and calls what takes the other's lock.
+ * The calls that take a lock: CreateClientInstance and ProxyConnect take the
+ * registry lock; a send on a client, and ProxyConnect of it, take that
+ * client's send lock; SetRecordSwitch on a client takes its record-switch
+ * lock. For example, a send on a client from slot 11 can deadlock against a
+ * record of that client's write whose callback calls SetRecordSwitch on it;
+ * so can a send on a client from slot 2 against a record of that client's
+ * write whose callback calls CreateClientInstance, and two records of writes
+ * on two clients whose callbacks each send on the other. Freeing a client waits for
+ * its threads: a callback must not free a client whose callback is waiting for
+ * the first callback's thread (two dispatchers that free each other's
+ * clients). A call that a host thread makes outside every callback never
+ * deadlocks in any of these ways, provided the callbacks that the call itself
+ * runs do not.
  * The disconnect callback is not a client's last callback. The dispatcher may
  * still be handing over the frames received before the loss or the close, and
  * after a loss the client found itself, the offline probe's record comes from

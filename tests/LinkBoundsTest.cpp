@@ -175,6 +175,24 @@ const Misbehaviour kMisbehaviours[] = {
          peer.Renegotiate();
      },
      8},
+    // Two misbehaviours at once: the renegotiation can never end.
+    {"renegotiates, then stops reading while a host thread sends", Answering(1),
+     [](TlsTestPeer& peer, CZQClient* p, Background& bg) {
+         bg.pSender = std::make_unique<Sender>(p);
+         std::this_thread::sleep_for(20ms);
+         peer.Renegotiate();
+         peer.StopReading();
+         std::this_thread::sleep_for(300ms);
+     },
+     2},
+    {"resets the connection during the close's drain", Flooding(),
+     [](TlsTestPeer& peer, CZQClient*, Background& bg) {
+         bg.peerScript = std::thread([&peer] {
+             std::this_thread::sleep_for(150ms);
+             peer.Reset();
+         });
+     },
+     1},
 };
 
 // Each misbehaviour in turn: the disconnect callback, a send in progress and
@@ -297,14 +315,22 @@ TEST_F(LinkBounds, TheClocksRequestDoesNotHoldTheReaderBehindAHeldSend) {
 // ---- a TLS layer that has failed ------------------------------------------------
 
 TEST_F(LinkBounds, ACorruptRecordFailsSendsAtOnceAndTheFailedWriteTakesTheLinkDown) {
-    for (int nSenders : {0, 2}) {
-        SCOPED_TRACE(std::to_string(nSenders) + " host threads sending");
+    struct Case {
+        int nSenders;
+        bool bRenegotiating;  // the record comes while a renegotiation is under way
+    };
+    for (const Case& c : {Case{0, false}, Case{2, false}, Case{2, true}}) {
+        SCOPED_TRACE(std::to_string(c.nSenders) + " host threads sending" +
+                     (c.bRenegotiating ? ", renegotiating" : ""));
         CallbackLog::Get().Clear();
         TlsTestPeer peer;
         CZQClient* p = ConnectAndLogIn(peer, "corrupt");
         std::vector<std::unique_ptr<Sender>> vSenders;
-        for (int i = 0; i < nSenders; ++i) vSenders.push_back(std::make_unique<Sender>(p));
+        for (int i = 0; i < c.nSenders; ++i) vSenders.push_back(std::make_unique<Sender>(p));
         std::this_thread::sleep_for(50ms);
+        if (c.bRenegotiating) {
+            ASSERT_TRUE(peer.Renegotiate());
+        }
         const auto tCorrupt = Clock::now();
         ASSERT_TRUE(peer.SendCorruptRecord());
         // The shipped time-outs are 5 s: neither a send nor the loss waits for them.
