@@ -88,6 +88,18 @@ endif()
 string(TIMESTAMP started "%s" UTC)
 execute_process(COMMAND ${demo} ${options} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(TIMESTAMP ended "%s" UTC)
+# Wine 8 itself can die of SIGSEGV (status 139) as the host's process ends, when
+# a thread that has just ended is still being torn down: the fault is in Wine's
+# signal handling during NtTerminateProcess, with no frame of the program's own.
+# It strikes about one run in 300. Only such a crash, after the host has printed
+# its last call, makes the demo run once more; a second one fails.
+if(WINE AND rc EQUAL 139 AND out MATCHES "\nCloseByInstance: [0-9-]+\n(.*\n)?IsConnect: [0-9]\n")
+    message("${out}${err}--- Wine died of SIGSEGV as the process ended; running the demo again")
+    string(TIMESTAMP started "%s" UTC)
+    execute_process(COMMAND ${demo} ${options} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    RESULT_VARIABLE rc)
+    string(TIMESTAMP ended "%s" UTC)
+endif()
 math(EXPR took "${ended} - ${started}")
 message("${out}${err}")
 string(FIND "${out}" "--- the test proxy printed:" host_end)
