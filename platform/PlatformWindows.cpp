@@ -132,16 +132,18 @@ void WakeSignal::Clear() {
 
 namespace {
 
-// WSAPoll without waiting: 1 ready (a hang-up or an error included, as a wait
-// reports them), 0 not, -1 error.
-int ReadyNow(Socket s, bool bWrite) {
+// WSAPoll on one socket: 1 ready (a hang-up or an error included), 0 timed
+// out, -1 error. A negative time-out waits without bound.
+int PollSocket(Socket s, bool bWrite, int nTimeoutMs) {
     WSAPOLLFD stPoll{};
     stPoll.fd = s;
     stPoll.events = bWrite ? POLLWRNORM : POLLRDNORM;
-    const int rc = ::WSAPoll(&stPoll, 1, 0);
+    const int rc = ::WSAPoll(&stPoll, 1, nTimeoutMs < 0 ? -1 : nTimeoutMs);
     if (rc == SOCKET_ERROR) return -1;
     return rc > 0 ? 1 : 0;
 }
+
+int ReadyNow(Socket s, bool bWrite) { return PollSocket(s, bWrite, 0); }
 
 // WSAPoll waits on sockets only, so a wait that the wake may end waits on two
 // events: one the socket's network events set (WSAEventSelect), and the wake.
@@ -199,12 +201,7 @@ int WaitSocketOrWake(Socket s, bool bWrite, int nTimeoutMs, HANDLE hWake) {
 int WaitSocket(Socket s, bool bWrite, int nTimeoutMs, const WakeSignal* pWake) {
     if (pWake != nullptr && pWake->IsOpen())
         return WaitSocketOrWake(s, bWrite, nTimeoutMs, static_cast<HANDLE>(pWake->m_hEvent));
-    WSAPOLLFD stPoll{};
-    stPoll.fd = s;
-    stPoll.events = bWrite ? POLLWRNORM : POLLRDNORM;
-    const int rc = ::WSAPoll(&stPoll, 1, nTimeoutMs < 0 ? -1 : nTimeoutMs);
-    if (rc == SOCKET_ERROR) return -1;
-    return rc > 0 ? 1 : 0;
+    return PollSocket(s, bWrite, nTimeoutMs);
 }
 
 bool GetProcessEnvironment(const char* pszName, std::string& strValue) {

@@ -18,6 +18,7 @@
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/LinkFixture.h"
+#include "tests/support/RequestCalls.h"
 #include "tests/support/TestSystem.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -33,16 +34,11 @@ int64_t MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-// A stock order record whose 27 texts are single letters.
+// A stock order record whose texts are single letters.
 struct StockOrder {
-    explicit StockOrder(CZQClient* p) : r{p, {}} {
-        for (size_t i = 0; i < vTexts.size(); ++i) {
-            vTexts[i] = std::string(1, static_cast<char>('A' + i));
-            r.apszText[i] = vTexts[i].c_str();
-        }
-    }
-    std::vector<std::string> vTexts = std::vector<std::string>(27);
-    StockOrderRecord r;
+    explicit StockOrder(CZQClient* p) : r(texts.ToRecord<StockOrderRecord>(p)) {}
+    const zqtest::Texts<27> texts = zqtest::LetterTexts<27>();
+    const StockOrderRecord r;
 };
 
 // Sends orders on a thread of its own until one fails or Join is called, and

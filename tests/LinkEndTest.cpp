@@ -20,6 +20,7 @@
 #include "tests/support/CallbackLog.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/LinkFixture.h"
+#include "tests/support/RequestCalls.h"
 #include "tests/support/TestSockets.h"
 #include "tests/support/TlsTestPeer.h"
 
@@ -178,9 +179,8 @@ struct FromReply {
 void ZQ_CALL SendCreateAndClose(const char*, const char*, const char*, const char*, const char*,
                                 const char*, const char*, const char*) {
     if (g_stFromReply.bDone) return;
-    StockOrderRecord r{g_stFromReply.pClient, {}};
-    std::vector<std::string> vTexts(27, "1");
-    for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+    const auto texts = zqtest::LetterTexts<27>();
+    const auto r = texts.ToRecord<StockOrderRecord>(g_stFromReply.pClient);
     g_stFromReply.nSent = SendStockOrder(&r);
     EventHandlerTable t = zqtest::RecordingTable();
     g_stFromReply.nCreated = CreateClientInstance(&t, &g_stFromReply.pOther, "other");

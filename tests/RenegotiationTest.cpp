@@ -14,6 +14,7 @@
 #include "session/ZQClient.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/LinkFixture.h"
+#include "tests/support/RequestCalls.h"
 #include "tests/support/TlsTestPeer.h"
 
 namespace {
@@ -33,10 +34,8 @@ TEST_F(Renegotiation, SendsOnSeveralThreadsKeepTheLinkAndTheirPace) {
     CZQClient* p = Connect(peer, m_stTable, "reneg");
     LogIn(peer, p);
 
-    std::vector<std::string> vTexts(27);
-    for (size_t i = 0; i < vTexts.size(); ++i) vTexts[i] = std::string(1, static_cast<char>('A' + i));
-    StockOrderRecord r{p, {}};
-    for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+    const auto texts = zqtest::LetterTexts<27>();
+    const auto r = texts.ToRecord<StockOrderRecord>(p);
 
     constexpr int kRounds = 300;
     constexpr int kThreads = 4;
@@ -105,9 +104,8 @@ TEST_F(Renegotiation, FrequentRenegotiationsDuringSteadySendingKeepTheLink) {
         CZQClient* p = Connect(peer, t, "steady");
         ASSERT_NO_FATAL_FAILURE(LogIn(peer, p));
 
-        std::vector<std::string> vTexts(27, "X");
-        StockOrderRecord r{p, {}};
-        for (size_t i = 0; i < vTexts.size(); ++i) r.apszText[i] = vTexts[i].c_str();
+        const auto texts = zqtest::LetterTexts<27>();
+        const auto r = texts.ToRecord<StockOrderRecord>(p);
         std::atomic<bool> bStop{false};
         std::atomic<int> nFailed{0};
         std::atomic<int> nSent{0};
